@@ -1,0 +1,41 @@
+#include "platform/Thread.h"
+
+TThread::~TThread() { TerminateAndWait(); }
+
+void TThread::Start() {
+  if (!FThread.joinable()) {
+    FThread = std::thread(&TThread::Run, this);
+  }
+}
+
+void TThread::Terminate() {
+  {
+    std::lock_guard<std::mutex> lock(FWakeLock);
+    FTerminated.store(true, std::memory_order_release);
+  }
+  FWake.notify_all();
+}
+
+void TThread::WaitFor() {
+  if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id()) {
+    FThread.join();
+  }
+}
+
+void TThread::TerminateAndWait() {
+  Terminate();
+  WaitFor();
+}
+
+void TThread::SleepUnlessTerminated(std::chrono::milliseconds duration) {
+  std::unique_lock<std::mutex> lock(FWakeLock);
+  FWake.wait_for(lock, duration, [this] { return Terminated(); });
+}
+
+// A failure that escapes Execute ends this thread only; the process goes on.
+void TThread::Run() {
+  try {
+    Execute();
+  } catch (...) {
+  }
+}
