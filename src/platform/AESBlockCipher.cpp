@@ -8,6 +8,13 @@ namespace {
 
 EVP_CIPHER_CTX* Context(void* handle) { return static_cast<EVP_CIPHER_CTX*>(handle); }
 
+// Fetched once: an implicit fetch on every keying costs more than the key expansion itself.
+// The cipher description holds no key material.
+const EVP_CIPHER* Aes128Ecb() {
+  static EVP_CIPHER* const cipher = EVP_CIPHER_fetch(nullptr, "AES-128-ECB", nullptr);
+  return cipher;
+}
+
 }  // namespace
 
 TAESBlockCipher::~TAESBlockCipher() { Burn(); }
@@ -18,12 +25,12 @@ void TAESBlockCipher::Init(const std::uint8_t* key, int keySizeBits, TDirection 
   if (keySizeBits != 128) {
     return;
   }
-  EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
+  EVP_CIPHER_CTX* context = Aes128Ecb() != nullptr ? EVP_CIPHER_CTX_new() : nullptr;
   if (context == nullptr) {
     return;
   }
   const int encrypt = direction == TDirection::Encrypt ? 1 : 0;
-  if (EVP_CipherInit_ex(context, EVP_aes_128_ecb(), nullptr, key, nullptr, encrypt) != 1 ||
+  if (EVP_CipherInit_ex2(context, Aes128Ecb(), key, nullptr, encrypt, nullptr) != 1 ||
       EVP_CIPHER_CTX_set_padding(context, 0) != 1) {
     EVP_CIPHER_CTX_free(context);
     return;
