@@ -4,3 +4,15 @@
 
 EKolvexException::EKolvexException(std::u16string message, int helpContext)
     : FMessage(std::move(message)), FMessageUtf8(Utf16ToUtf8(FMessage)), FHelpContext(helpContext) {}
+
+std::u16string CurrentExceptionMessage() {
+  try {
+    throw;
+  } catch (const EKolvexException& failure) {
+    return failure.Message();
+  } catch (const std::exception& failure) {
+    return Utf8ToUtf16(failure.what());
+  } catch (...) {
+    return u"unknown failure";
+  }
+}

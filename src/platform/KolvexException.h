@@ -19,6 +19,10 @@ private:
   int FHelpContext;
 };
 
+// The message of the failure being handled, for log lines: the client's own message, or the
+// standard library's text for any other failure. Call only inside a catch block.
+std::u16string CurrentExceptionMessage();
+
 // Raised when a read or write of a payload field would reach outside the payload.
 class EPayloadRangeError : public EKolvexException {
 public:

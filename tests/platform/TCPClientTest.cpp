@@ -1,0 +1,195 @@
+#include "platform/TCPClient.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "platform/IdExceptions.h"
+#include "support/TestTcpServer.h"
+#include "support/WaitUntil.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class TCPClientTest : public ::testing::Test {
+protected:
+  void ConnectClient(TTestTcpServer& server, const std::u16string& host = u"127.0.0.1") {
+    Client.SetHost(host);
+    Client.SetPort(server.Port());
+    Client.SetConnectTimeout(10000);
+    Client.SetReadTimeout(10000);
+    Client.Connect();
+    ASSERT_TRUE(server.Accept());
+    ASSERT_TRUE(Client.Connected());
+  }
+
+  TTestTcpServer Server;
+  TIdTCPClient Client;
+};
+
+TEST_F(TCPClientTest, BufferedWritesLeaveOnFlushAndUnbufferedOnesAtOnce) {
+  ConnectClient(Server);
+  Client.WriteBufferOpen();
+  Client.Write({1, 2});
+  Client.Write({3});
+  EXPECT_FALSE(Server.Receive(1, 50ms));  // still in the write buffer
+  Client.WriteBufferFlush();
+  EXPECT_EQ(Server.Receive(3), (TIdBytes{1, 2, 3}));
+  Client.Write({4, 5});
+  EXPECT_EQ(Server.Receive(2), (TIdBytes{4, 5}));
+}
+
+TEST_F(TCPClientTest, ReadsTakeExactCountsAndKeepBytesOfATimedOutRead) {
+  ConnectClient(Server);
+  Server.Send({1, 2, 3, 4, 5, 6, 7});
+  TIdBytes buffer{9, 9, 9, 9, 9};
+  Client.ReadBytes(buffer, 2);
+  EXPECT_EQ(buffer, (TIdBytes{1, 2}));
+  Client.SetReadTimeout(50);
+  EXPECT_THROW(Client.ReadBytes(buffer, 6), EIdReadTimeout);  // 5 of 6 bytes are there
+  Server.Send({8});
+  Client.ReadBytes(buffer, 6);
+  EXPECT_EQ(buffer, (TIdBytes{3, 4, 5, 6, 7, 8}));
+}
+
+TEST_F(TCPClientTest, AClearedInputBufferDropsBytesNotYetRead) {
+  ConnectClient(Server);
+  Server.Send({1, 2, 3});
+  Client.SetReadTimeout(50);
+  TIdBytes buffer;
+  EXPECT_THROW(Client.ReadBytes(buffer, 4), EIdReadTimeout);
+  Client.InputBufferClear();
+  Server.Send({4, 5, 6, 7});
+  Client.ReadBytes(buffer, 4);
+  EXPECT_EQ(buffer, (TIdBytes{4, 5, 6, 7}));
+}
+
+TEST_F(TCPClientTest, APeerThatClosedCountsAsDownAlsoWithUnreadBytes) {
+  ConnectClient(Server);
+  Server.Send({1, 2, 3});
+  Server.CloseConnection();
+  EXPECT_TRUE(WaitUntil([&] {
+    try {
+      Client.CheckForDisconnect();
+      return false;
+    } catch (const EIdConnClosedGracefully&) {
+      return true;
+    }
+  }));
+  EXPECT_FALSE(Client.Connected());
+  TIdBytes buffer;
+  EXPECT_THROW(Client.ReadBytes(buffer, 1), EIdNotConnected);
+  EXPECT_THROW(Client.CheckForDisconnect(), EIdNotConnected);
+}
+
+TEST_F(TCPClientTest, ConnectedQueryNoticesAClosedPeer) {
+  ConnectClient(Server);
+  Server.Send({1});
+  Server.CloseConnection();
+  EXPECT_TRUE(WaitUntil([&] { return !Client.Connected(); }));
+}
+
+TEST_F(TCPClientTest, AReadOfAClosedConnectionFailsAsClosedGracefully) {
+  ConnectClient(Server);
+  Server.CloseConnection();
+  TIdBytes buffer;
+  EXPECT_THROW(Client.ReadBytes(buffer, 1), EIdConnClosedGracefully);
+}
+
+TEST_F(TCPClientTest, DisconnectClosesTheSocketAndWakesABlockedReaderInAnotherThread) {
+  ConnectClient(Server);
+  Client.SetReadTimeout(0);  // a read without limit
+  std::thread reader([this] {
+    TIdBytes buffer;
+    EXPECT_THROW(Client.ReadBytes(buffer, 1), EIdNotConnected);
+  });
+  std::this_thread::sleep_for(20ms);  // let the reader block; the test holds either way
+  Client.Disconnect();
+  reader.join();
+  EXPECT_FALSE(Client.Connected());
+  EXPECT_TRUE(Server.WaitForClientClose());
+  EXPECT_THROW(Client.Write({1}), EIdNotConnected);
+  Client.Disconnect();  // nothing to do a second time
+}
+
+TEST_F(TCPClientTest, ConnectReplacesTheConnectionInHand) {
+  ConnectClient(Server);
+  Client.Connect();
+  EXPECT_TRUE(Server.WaitForClientClose());
+  ASSERT_TRUE(Server.Accept());
+  Client.Write({7});
+  EXPECT_EQ(Server.Receive(1), TIdBytes{7});
+}
+
+TEST_F(TCPClientTest, HostNamesResolveToIPv4AndIPv6) {
+  ConnectClient(Server, u"localhost");
+  std::unique_ptr<TTestTcpServer> server6;
+  try {
+    server6 = std::make_unique<TTestTcpServer>(TTestTcpServer::TFamily::IPv6);
+  } catch (const std::runtime_error&) {
+    GTEST_SKIP() << "no IPv6 loopback on this machine";
+  }
+  ConnectClient(*server6, u"::1");
+  Client.Write({6});
+  EXPECT_EQ(server6->Receive(1), TIdBytes{6});
+}
+
+TEST_F(TCPClientTest, ConnectFailuresHaveTheirOwnClasses) {
+  Client.SetConnectTimeout(10000);
+  Client.SetPort(Server.Port());
+  Server.StopListening();
+  Client.SetHost(u"127.0.0.1");
+  EXPECT_THROW(Client.Connect(), EIdSocketError);  // refused
+  EXPECT_FALSE(Client.Connected());
+
+  Client.SetHost(u"");
+  EXPECT_THROW(Client.Connect(), EIdResolveError);
+}
+
+// A listener whose accept queue is full drops further connection requests unanswered.
+TEST_F(TCPClientTest, ANeverAnsweredConnectEndsAfterTheConnectTimeout) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+
+  std::vector<std::unique_ptr<TIdTCPClient>> fillers;
+  bool timedOut = false;
+  for (int i = 0; i < 8 && !timedOut; ++i) {
+    auto client = std::make_unique<TIdTCPClient>();
+    client->SetHost(u"127.0.0.1");
+    client->SetPort(ntohs(address.sin_port));
+    client->SetConnectTimeout(200);
+    try {
+      client->Connect();
+      fillers.push_back(std::move(client));
+    } catch (const EIdConnectTimeout&) {
+      timedOut = true;
+    }
+  }
+  ::close(listener);
+  EXPECT_TRUE(timedOut);
+}
+
+TEST_F(TCPClientTest, AWriteThatMakesNoProgressTimesOut) {
+  ConnectClient(Server);
+  Client.SetWriteTimeout(100);
+  const TIdBytes large(64 * 1024 * 1024, 0x5A);  // far more than the socket buffers hold
+  EXPECT_THROW(Client.Write(large), EIdWriteTimeout);
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+#include "platform/ThreadedQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct TTrackedItem {
+  explicit TTrackedItem(int value, std::atomic<int>* destroyed = nullptr) : Value(value), Destroyed(destroyed) {}
+  ~TTrackedItem() {
+    if (Destroyed != nullptr) {
+      ++*Destroyed;
+    }
+  }
+  int Value;
+  std::atomic<int>* Destroyed;
+};
+
+using TQueue = TThreadedQueue<TTrackedItem>;
+
+TEST(ThreadedQueue, ItemsLeaveInTheOrderTheyCame) {
+  TQueue queue(3, 10ms, 10ms);
+  for (int value = 1; value <= 3; ++value) {
+    auto item = std::make_unique<TTrackedItem>(value);
+    ASSERT_TRUE(queue.PushItem(item));
+    EXPECT_EQ(item, nullptr);
+  }
+  EXPECT_EQ(queue.QueueSize(), 3u);
+  for (int value = 1; value <= 3; ++value) {
+    EXPECT_EQ(queue.PopItem()->Value, value);
+  }
+  EXPECT_EQ(queue.PopItem(), nullptr);  // empty: nothing after the pop time-out
+}
+
+TEST(ThreadedQueue, PushIntoAFullQueueFailsAndLeavesTheItemWithTheProducer) {
+  TQueue queue(1, 10ms, 10ms);
+  auto first = std::make_unique<TTrackedItem>(1);
+  ASSERT_TRUE(queue.PushItem(first));
+  auto second = std::make_unique<TTrackedItem>(2);
+  EXPECT_FALSE(queue.PushItem(second));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->Value, 2);
+  EXPECT_EQ(queue.QueueSize(), 1u);
+
+  std::unique_ptr<TTrackedItem> empty;
+  EXPECT_FALSE(queue.PushItem(empty));
+}
+
+TEST(ThreadedQueue, WaitingPushAndPopAreServedByTheOtherSide) {
+  TQueue queue(1, 10s, 10s);
+  auto first = std::make_unique<TTrackedItem>(1);
+  ASSERT_TRUE(queue.PushItem(first));
+  std::thread consumer([&queue] {
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(queue.PopItem()->Value, 1);
+    EXPECT_EQ(queue.PopItem()->Value, 2);  // waits for the push below
+  });
+  auto second = std::make_unique<TTrackedItem>(2);
+  EXPECT_TRUE(queue.PushItem(second));  // waits until the consumer made room
+  consumer.join();
+  EXPECT_EQ(queue.QueueSize(), 0u);
+}
+
+TEST(ThreadedQueue, ADestroyedQueueDiscardsWhatItHolds) {
+  std::atomic<int> destroyed{0};
+  {
+    TQueue queue(5, 10ms, 10ms);
+    for (int value = 0; value < 3; ++value) {
+      auto item = std::make_unique<TTrackedItem>(value, &destroyed);
+      ASSERT_TRUE(queue.PushItem(item));
+    }
+  }
+  EXPECT_EQ(destroyed, 3);
+}
+
+}  // namespace
