@@ -21,6 +21,9 @@ void LogError(std::int32_t code, const std::u16string& message) { Observe(llErro
 
 void LogMessage(const std::u16string& message) { Observe(llMessage, 0, message); }
 
+// Nothing is written yet, so there is nothing to shut down.
+void FreeLogManager() {}
+
 void SetLogEntryObserver(TLogEntryObserver observer) {
   std::lock_guard<std::mutex> lock(GObserverLock);
   GObserver = std::move(observer);

@@ -20,6 +20,10 @@ enum TLogLevel : std::uint8_t {
 void LogError(std::int32_t code, const std::u16string& message);
 void LogMessage(const std::u16string& message);
 
+// Shuts the log down as the program end does: the stop line is written and the writer thread
+// ends. A later log call starts a new log. Tests call it before they remove their HOME.
+void FreeLogManager();
+
 // Test seam: called with every entry as it is made, on the thread that logs it. Pass an empty
 // function to stop observing.
 using TLogEntryObserver = std::function<void(TLogLevel level, std::int32_t code, const std::u16string& message)>;

@@ -1,0 +1,187 @@
+#include "platform/FileUtils.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "platform/KolvexException.h"
+#include "platform/TextConversion.h"
+
+namespace {
+
+constexpr mode_t OwnerOnlyFolder = 0700;
+constexpr mode_t OwnerOnlyFile = 0600;
+
+std::u16string SystemErrorText(int error) { return Utf8ToUtf16(std::system_category().message(error)); }
+
+[[noreturn]] void RaiseFileError(const char16_t* action, const std::u16string& fileName, int error) {
+  throw EKolvexException(std::u16string(action) + u" \"" + fileName + u"\": " + SystemErrorText(error));
+}
+
+// Closes the descriptor on every way out.
+class TFileDescriptor {
+public:
+  explicit TFileDescriptor(int descriptor) : FDescriptor(descriptor) {}
+  ~TFileDescriptor() {
+    if (FDescriptor >= 0) {
+      ::close(FDescriptor);
+    }
+  }
+  TFileDescriptor(const TFileDescriptor&) = delete;
+  TFileDescriptor& operator=(const TFileDescriptor&) = delete;
+  int Get() const noexcept { return FDescriptor; }
+  // Closes now and reports the failure of a close, which can be the first sign of a full disk.
+  bool Close() noexcept {
+    const int descriptor = FDescriptor;
+    FDescriptor = -1;
+    return ::close(descriptor) == 0;
+  }
+
+private:
+  int FDescriptor;
+};
+
+// Writes everything or reports the failure in errno.
+bool WriteAll(int descriptor, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(descriptor, data, size);
+    if (written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::u16string IncludeTrailingPathDelimiter(const std::u16string& path) {
+  if (!path.empty() && path.back() == u'/') {
+    return path;
+  }
+  return path + u'/';
+}
+
+std::u16string ExtractFilePath(const std::u16string& fileName) {
+  const std::size_t delimiter = fileName.rfind(u'/');
+  return delimiter == std::u16string::npos ? std::u16string() : fileName.substr(0, delimiter + 1);
+}
+
+std::u16string ExtractFileName(const std::u16string& fileName) {
+  const std::size_t delimiter = fileName.rfind(u'/');
+  return delimiter == std::u16string::npos ? fileName : fileName.substr(delimiter + 1);
+}
+
+bool ForceDirectories(const std::u16string& folder) {
+  const std::string path = Utf16ToUtf8(folder);
+  if (path.empty()) {
+    return false;
+  }
+  for (std::size_t end = path.find('/', 1); ; end = path.find('/', end + 1)) {
+    const std::string prefix = path.substr(0, end);
+    if (!prefix.empty() && ::mkdir(prefix.c_str(), OwnerOnlyFolder) != 0 && errno != EEXIST) {
+      return false;
+    }
+    if (end == std::string::npos) {
+      break;
+    }
+  }
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool FileExists(const std::u16string& fileName) {
+  struct stat status {};
+  return ::stat(Utf16ToUtf8(fileName).c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
+std::optional<std::string> ReadFileBytes(const std::u16string& fileName) {
+  TFileDescriptor file(::open(Utf16ToUtf8(fileName).c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.Get() < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      return std::nullopt;
+    }
+    RaiseFileError(u"Cannot read", fileName, errno);
+  }
+  std::string content;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t count = ::read(file.Get(), buffer, sizeof buffer);
+    if (count == 0) {
+      return content;
+    }
+    if (count < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      RaiseFileError(u"Cannot read", fileName, errno);
+    }
+    content.append(buffer, static_cast<std::size_t>(count));
+  }
+}
+
+void WriteFileAtomically(const std::u16string& fileName, const std::string& content) {
+  const std::string target = Utf16ToUtf8(fileName);
+  const std::string folder = Utf16ToUtf8(ExtractFilePath(fileName));
+  std::string temporary = folder + "." + Utf16ToUtf8(ExtractFileName(fileName)) + ".XXXXXX";
+  TFileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));  // mkostemp creates it 0600
+  if (file.Get() < 0) {
+    RaiseFileError(u"Cannot write", fileName, errno);
+  }
+  // Also tightens a file that an earlier version left readable for others.
+  bool done = ::fchmod(file.Get(), OwnerOnlyFile) == 0 && WriteAll(file.Get(), content.data(), content.size()) &&
+              ::fsync(file.Get()) == 0;
+  int error = errno;
+  if (!file.Close() && done) {
+    done = false, error = errno;
+  }
+  if (done && ::rename(temporary.c_str(), target.c_str()) != 0) {
+    done = false, error = errno;
+  }
+  if (!done) {
+    ::unlink(temporary.c_str());
+    RaiseFileError(u"Cannot write", fileName, error);
+  }
+}
+
+bool CopyFileTo(const std::u16string& source, const std::u16string& destination) {
+  TFileDescriptor in(::open(Utf16ToUtf8(source).c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.Get() < 0) {
+    return false;
+  }
+  const std::string target = Utf16ToUtf8(destination);
+  TFileDescriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, OwnerOnlyFile));
+  if (out.Get() < 0) {
+    return false;
+  }
+  char buffer[65536];
+  bool copied = true;
+  for (;;) {
+    const ssize_t count = ::read(in.Get(), buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count <= 0) {
+      copied = count == 0;
+      break;
+    }
+    if (!WriteAll(out.Get(), buffer, static_cast<std::size_t>(count))) {
+      copied = false;
+      break;
+    }
+  }
+  copied = out.Close() && copied;
+  if (!copied) {
+    ::unlink(target.c_str());
+  }
+  return copied;
+}
+
+bool DeleteFile(const std::u16string& fileName) { return ::unlink(Utf16ToUtf8(fileName).c_str()) == 0; }

@@ -1,0 +1,257 @@
+#include "platform/IniFile.h"
+
+#include <limits>
+
+#include "platform/FileUtils.h"
+#include "platform/TextConversion.h"
+#include "platform/Windows1252.h"
+
+namespace {
+
+constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view Utf8ReplacementCharacter = "\xEF\xBF\xBD";
+
+bool IsBlank(char16_t c) { return c <= u' '; }
+
+std::u16string Trim(std::u16string_view text) {
+  std::size_t first = 0;
+  std::size_t last = text.size();
+  while (first < last && IsBlank(text[first])) {
+    ++first;
+  }
+  while (last > first && IsBlank(text[last - 1])) {
+    --last;
+  }
+  return std::u16string(text.substr(first, last - first));
+}
+
+char16_t FoldCase(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c; }
+
+bool SameText(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::size_t CountOccurrences(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) {
+    ++count;
+  }
+  return count;
+}
+
+std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
+  std::u16string text;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const auto first = static_cast<std::uint8_t>(bytes[i]);
+    const auto second = static_cast<std::uint8_t>(bytes[i + 1]);
+    text.push_back(static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first));
+  }
+  return text;
+}
+
+// UTF-8 as the client writes it; a file that is not valid UTF-8 was written by another program
+// in an 8-bit code page, and Windows-1252 keeps its bytes readable instead of replacing them.
+std::u16string DecodeFileText(std::string_view bytes) {
+  if (bytes.substr(0, 2) == "\xFF\xFE") {
+    return DecodeUtf16(bytes.substr(2), false);
+  }
+  if (bytes.substr(0, 2) == "\xFE\xFF") {
+    return DecodeUtf16(bytes.substr(2), true);
+  }
+  if (bytes.substr(0, Utf8ByteOrderMark.size()) == Utf8ByteOrderMark) {
+    bytes.remove_prefix(Utf8ByteOrderMark.size());
+  }
+  std::u16string text = Utf8ToUtf16(bytes);
+  // Every invalid sequence decodes to U+FFFD, so more of them than the text spells out means
+  // the bytes are not UTF-8.
+  std::size_t replacements = 0;
+  for (const char16_t c : text) {
+    replacements += c == u'\uFFFD' ? 1 : 0;
+  }
+  if (replacements != CountOccurrences(bytes, Utf8ReplacementCharacter)) {
+    return Windows1252ToUtf16(bytes);
+  }
+  return text;
+}
+
+// A line break inside a written value would split the file's own line structure.
+std::u16string SingleLine(std::u16string text) {
+  for (char16_t& c : text) {
+    if (c == u'\r' || c == u'\n') {
+      c = u' ';
+    }
+  }
+  return text;
+}
+
+std::optional<std::uint32_t> ParseDigits(std::u16string_view digits, std::uint32_t base) {
+  if (digits.empty()) {
+    return std::nullopt;
+  }
+  std::uint64_t value = 0;
+  for (const char16_t c : digits) {
+    std::uint32_t digit = 0;
+    if (c >= u'0' && c <= u'9') {
+      digit = static_cast<std::uint32_t>(c - u'0');
+    } else if (base == 16 && FoldCase(c) >= u'a' && FoldCase(c) <= u'f') {
+      digit = static_cast<std::uint32_t>(FoldCase(c) - u'a' + 10);
+    } else {
+      return std::nullopt;
+    }
+    value = value * base + digit;
+    if (value > 0x80000000ULL) {  // beyond every signed 32-bit magnitude
+      return std::nullopt;
+    }
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+}  // namespace
+
+std::optional<std::int32_t> TryStrToInt(const std::u16string& text) {
+  std::u16string_view rest(text);
+  bool negative = false;
+  if (!rest.empty() && (rest.front() == u'-' || rest.front() == u'+')) {
+    negative = rest.front() == u'-';
+    rest.remove_prefix(1);
+  }
+  std::uint32_t base = 10;
+  if (!rest.empty() && (rest.front() == u'$' || FoldCase(rest.front()) == u'x')) {
+    base = 16, rest.remove_prefix(1);
+  } else if (rest.size() >= 2 && rest[0] == u'0' && FoldCase(rest[1]) == u'x') {
+    base = 16, rest.remove_prefix(2);
+  }
+  const std::optional<std::uint32_t> magnitude = ParseDigits(rest, base);
+  if (!magnitude || (!negative && *magnitude > 0x7FFFFFFFU)) {
+    return std::nullopt;
+  }
+  const auto value = static_cast<std::int64_t>(*magnitude);
+  return static_cast<std::int32_t>(negative ? -value : value);
+}
+
+TMemIniFile::TMemIniFile(std::u16string fileName) : FFileName(std::move(fileName)) {
+  if (const std::optional<std::string> bytes = ReadFileBytes(FFileName)) {
+    Load(DecodeFileText(*bytes));
+  }
+}
+
+void TMemIniFile::Load(const std::u16string& text) {
+  TSection* current = nullptr;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find_first_of(u"\r\n", start);
+    if (end == std::u16string::npos) {
+      end = text.size();
+    }
+    const std::u16string line = Trim(std::u16string_view(text).substr(start, end - start));
+    start = end + (text.compare(end, 2, u"\r\n") == 0 ? 2 : 1);
+    if (line.empty()) {
+      continue;
+    }
+    if (line.front() == u'[' && line.back() == u']' && line.size() >= 2) {
+      FSections.push_back({Trim(std::u16string_view(line).substr(1, line.size() - 2)), {}});
+      current = &FSections.back();
+      continue;
+    }
+    if (current == nullptr) {
+      FLinesBeforeFirstSection.push_back(line);
+      continue;
+    }
+    const std::size_t equals = line.find(u'=');
+    if (equals == std::u16string::npos) {
+      current->Lines.push_back({line, {}, false});
+    } else {
+      const std::u16string_view view(line);
+      current->Lines.push_back({Trim(view.substr(0, equals)), Trim(view.substr(equals + 1)), true});
+    }
+  }
+}
+
+const TMemIniFile::TLine* TMemIniFile::FindKey(const std::u16string& section, const std::u16string& key) const {
+  for (const TSection& candidate : FSections) {
+    if (SameText(candidate.Name, section)) {
+      for (const TLine& line : candidate.Lines) {
+        if (line.IsKeyLine && SameText(line.Key, key)) {
+          return &line;
+        }
+      }
+      return nullptr;  // only the first of duplicate sections counts
+    }
+  }
+  return nullptr;
+}
+
+bool TMemIniFile::ValueExists(const std::u16string& section, const std::u16string& key) const {
+  return FindKey(section, key) != nullptr;
+}
+
+std::u16string TMemIniFile::ReadString(const std::u16string& section, const std::u16string& key,
+                                       const std::u16string& defaultValue) const {
+  const TLine* line = FindKey(section, key);
+  return line != nullptr ? line->Value : defaultValue;
+}
+
+std::int32_t TMemIniFile::ReadInteger(const std::u16string& section, const std::u16string& key,
+                                      std::int32_t defaultValue) const {
+  return TryStrToInt(ReadString(section, key, {})).value_or(defaultValue);
+}
+
+bool TMemIniFile::ReadBool(const std::u16string& section, const std::u16string& key, bool defaultValue) const {
+  return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+void TMemIniFile::WriteString(const std::u16string& section, const std::u16string& key, const std::u16string& value) {
+  TSection* target = nullptr;
+  for (TSection& candidate : FSections) {
+    if (SameText(candidate.Name, section)) {
+      target = &candidate;
+      break;
+    }
+  }
+  if (target == nullptr) {
+    FSections.push_back({SingleLine(section), {}});
+    target = &FSections.back();
+  }
+  for (TLine& line : target->Lines) {
+    if (line.IsKeyLine && SameText(line.Key, key)) {
+      line.Key = SingleLine(key);
+      line.Value = SingleLine(value);
+      return;
+    }
+  }
+  target->Lines.push_back({SingleLine(key), SingleLine(value), true});
+}
+
+void TMemIniFile::WriteInteger(const std::u16string& section, const std::u16string& key, std::int32_t value) {
+  const std::string decimal = std::to_string(value);
+  WriteString(section, key, std::u16string(decimal.begin(), decimal.end()));
+}
+
+void TMemIniFile::WriteBool(const std::u16string& section, const std::u16string& key, bool value) {
+  WriteString(section, key, value ? u"1" : u"0");
+}
+
+std::string TMemIniFile::Image() const {
+  std::u16string text;
+  for (const std::u16string& line : FLinesBeforeFirstSection) {
+    text += line + u'\n';
+  }
+  for (const TSection& section : FSections) {
+    text += u'[' + section.Name + u"]\n";
+    for (const TLine& line : section.Lines) {
+      text += line.IsKeyLine ? line.Key + u'=' + line.Value + u'\n' : line.Key + u'\n';
+    }
+    text += u'\n';
+  }
+  return std::string(Utf8ByteOrderMark) + Utf16ToUtf8(text);
+}
+
+void TMemIniFile::UpdateFile() const { WriteFileAtomically(FFileName, Image()); }

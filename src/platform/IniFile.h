@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// An INI file held in memory: created for a file name it loads the whole file (a missing file
+// gives an empty image); UpdateFile writes the whole image back.
+//
+// The file is UTF-8 with a byte-order mark and line feeds when written, and is read as UTF-8
+// with or without the mark (a file with a UTF-16 mark, or one that is not valid UTF-8 and so
+// taken as Windows-1252, is read too). Section names and keys match without regard to ASCII
+// letter case. A key line splits at its first "=", and blanks around key and value are not part
+// of them. Lines the program does not know (other sections, keys, comments, text before the
+// first section) stay where they are; empty lines are not kept, as every section is written
+// followed by one empty line.
+class TMemIniFile {
+public:
+  // Raises an EKolvexException naming the file when it exists but cannot be read.
+  explicit TMemIniFile(std::u16string fileName);
+
+  const std::u16string& FileName() const noexcept { return FFileName; }
+
+  bool ValueExists(const std::u16string& section, const std::u16string& key) const;
+
+  std::u16string ReadString(const std::u16string& section, const std::u16string& key,
+                            const std::u16string& defaultValue) const;
+  // Decimal, or hexadecimal behind "$", "x" or "0x", with an optional sign; anything else,
+  // a number outside the signed 32-bit range included, gives the default.
+  std::int32_t ReadInteger(const std::u16string& section, const std::u16string& key, std::int32_t defaultValue) const;
+  // An integer other than 0 is true; a value that is no integer gives the default.
+  bool ReadBool(const std::u16string& section, const std::u16string& key, bool defaultValue) const;
+
+  // A key already present keeps its place and takes the key's spelling given here; a new key
+  // goes to the end of its section, a new section to the end of the file.
+  void WriteString(const std::u16string& section, const std::u16string& key, const std::u16string& value);
+  void WriteInteger(const std::u16string& section, const std::u16string& key, std::int32_t value);
+  void WriteBool(const std::u16string& section, const std::u16string& key, bool value);
+
+  // The whole image as the file holds it after UpdateFile.
+  std::string Image() const;
+  // Writes the whole image to the file, owner-only and through a temporary file (the file may
+  // hold the stored tag password). Raises an EKolvexException naming the file on failure.
+  void UpdateFile() const;
+
+private:
+  struct TLine {
+    std::u16string Key;  // the whole line when it is no key line
+    std::u16string Value;
+    bool IsKeyLine = false;
+  };
+  struct TSection {
+    std::u16string Name;
+    std::vector<TLine> Lines;
+  };
+
+  void Load(const std::u16string& text);
+  const TLine* FindKey(const std::u16string& section, const std::u16string& key) const;
+
+  std::u16string FFileName;
+  std::vector<std::u16string> FLinesBeforeFirstSection;
+  std::vector<TSection> FSections;
+};
+
+// Parses a signed 32-bit integer in the forms TMemIniFile::ReadInteger accepts.
+std::optional<std::int32_t> TryStrToInt(const std::u16string& text);
+
+// Opens the INI image of a file, lets `edit` work on it and writes the image back, also when
+// `edit` fails (the failure of the edit is then passed on, unless the write-back fails too).
+template <class TEdit>
+void EditIniFile(const std::u16string& fileName, TEdit&& edit) {
+  TMemIniFile ini(fileName);
+  try {
+    edit(ini);
+  } catch (...) {
+    ini.UpdateFile();
+    throw;
+  }
+  ini.UpdateFile();
+}

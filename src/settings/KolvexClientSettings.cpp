@@ -1,0 +1,137 @@
+#include "settings/KolvexClientSettings.h"
+
+#include <memory>
+
+#include "platform/Base64.h"
+#include "platform/FileUtils.h"
+#include "platform/IniFile.h"
+#include "platform/TextConversion.h"
+#include "platform/Windows1252.h"
+#include "settings/KolvexUtils.h"
+
+namespace {
+
+constexpr char16_t SectionConnection[] = u"connection";
+constexpr char16_t SectionGeneral[] = u"general";
+constexpr char16_t KeyServerAddress[] = u"server address";
+constexpr char16_t KeyAllowDetailsStorage[] = u"allow user to store tag details";
+constexpr char16_t KeyDetailsPopupTimeout[] = u"details popup timeout (ms)";
+constexpr char16_t KeyLanguage[] = u"language";
+constexpr char16_t KeyKeepUserDetails[] = u"keep user details";
+constexpr char16_t KeyTagData[] = u"tag data";
+constexpr char16_t KeyTagPassword[] = u"tag password";
+
+constexpr char16_t DefaultServerAddress[] = u"127.0.0.1";
+constexpr std::int32_t DefaultDetailsPopupTimeout = 3000;
+
+std::unique_ptr<TKolvexClientSettings> GKolvexClientSettingsInstance;
+
+// A key the file lacks is written with its default before it is read.
+std::u16string ReadString(TMemIniFile& ini, const std::u16string& section, const std::u16string& key,
+                          const std::u16string& defaultValue) {
+  if (!ini.ValueExists(section, key)) {
+    ini.WriteString(section, key, defaultValue);
+  }
+  return ini.ReadString(section, key, defaultValue);
+}
+
+std::int32_t ReadInteger(TMemIniFile& ini, const std::u16string& section, const std::u16string& key,
+                         std::int32_t defaultValue) {
+  if (!ini.ValueExists(section, key)) {
+    ini.WriteInteger(section, key, defaultValue);
+  }
+  return ini.ReadInteger(section, key, defaultValue);
+}
+
+bool ReadBool(TMemIniFile& ini, const std::u16string& section, const std::u16string& key, bool defaultValue) {
+  if (!ini.ValueExists(section, key)) {
+    ini.WriteBool(section, key, defaultValue);
+  }
+  return ini.ReadBool(section, key, defaultValue);
+}
+
+}  // namespace
+
+std::u16string EncodeTagPassword(const std::u16string& password) {
+  const std::string eightBit = Utf16ToWindows1252(Crypt(password));
+  return Utf8ToUtf16(Base64Encode(TIdBytes(eightBit.begin(), eightBit.end())));
+}
+
+std::u16string DecodeTagPassword(const std::u16string& stored) {
+  const TIdBytes bytes = Base64Decode(Utf16ToUtf8(stored));
+  return Crypt(Windows1252ToUtf16(std::string(bytes.begin(), bytes.end())));
+}
+
+TKolvexClientSettings::TKolvexClientSettings() {
+  ReadGlobalSettings();
+  ReadUserSettings();
+}
+
+std::u16string TKolvexClientSettings::GetGlobalIniFileName() const {
+  return IncludeTrailingPathDelimiter(GetKolvexIniPath()) + u"kolvexclient.ini";
+}
+
+// Both groups live in the one file.
+std::u16string TKolvexClientSettings::GetUserIniFileName() const { return GetGlobalIniFileName(); }
+
+void TKolvexClientSettings::ReadGlobalSettings() {
+  const std::u16string fileName = GetGlobalIniFileName();
+  ForceDirectories(ExtractFilePath(fileName));  // a missing folder shows when the file is written back
+  EditIniFile(fileName, [this](TMemIniFile& ini) {
+    FServerAddress = ReadString(ini, SectionConnection, KeyServerAddress, DefaultServerAddress);
+    FAllowDetailsStorage = ReadBool(ini, SectionGeneral, KeyAllowDetailsStorage, false);
+    FDetailsPopupTimeout = ReadInteger(ini, SectionGeneral, KeyDetailsPopupTimeout, DefaultDetailsPopupTimeout);
+    FLanguage = ReadString(ini, SectionGeneral, KeyLanguage, FLanguage);
+  });
+}
+
+void TKolvexClientSettings::ReadUserSettings() {
+  const std::u16string fileName = GetUserIniFileName();
+  ForceDirectories(ExtractFilePath(fileName));
+  EditIniFile(fileName, [this](TMemIniFile& ini) {
+    FKeepUserDetails = ReadBool(ini, SectionGeneral, KeyKeepUserDetails, false);
+    FTagData = ReadString(ini, SectionGeneral, KeyTagData, u"");
+    FTagPassword = DecodeTagPassword(ReadString(ini, SectionGeneral, KeyTagPassword, EncodeTagPassword(u"")));
+  });
+}
+
+void TKolvexClientSettings::WriteUserSettings() {
+  const std::u16string fileName = GetUserIniFileName();
+  if (!ForceDirectories(ExtractFilePath(fileName))) {
+    return;
+  }
+  EditIniFile(fileName, [this](TMemIniFile& ini) {
+    ini.WriteBool(SectionGeneral, KeyKeepUserDetails, FKeepUserDetails);
+    ini.WriteString(SectionGeneral, KeyTagData, FTagData);
+    ini.WriteString(SectionGeneral, KeyTagPassword, EncodeTagPassword(FTagPassword));
+  });
+}
+
+void TKolvexClientSettings::WriteGlobalSettings() {
+  const std::u16string fileName = GetGlobalIniFileName();
+  if (!ForceDirectories(ExtractFilePath(fileName))) {
+    return;
+  }
+  EditIniFile(fileName, [this](TMemIniFile& ini) {
+    ini.WriteString(SectionConnection, KeyServerAddress, FServerAddress);
+    ini.WriteBool(SectionGeneral, KeyAllowDetailsStorage, FAllowDetailsStorage);
+    ini.WriteInteger(SectionGeneral, KeyDetailsPopupTimeout, FDetailsPopupTimeout);
+    ini.WriteString(SectionGeneral, KeyLanguage, FLanguage);
+  });
+}
+
+void TKolvexClientSettings::SaveSettings() {
+  WriteUserSettings();
+  WriteGlobalSettings();
+}
+
+void TKolvexClientSettings::SaveUserSettings() { WriteUserSettings(); }
+
+TKolvexClientSettings& GKolvexClientSettings() {
+  if (!GKolvexClientSettingsInstance) {
+    GKolvexClientSettingsInstance = std::make_unique<TKolvexClientSettings>();
+  }
+  return *GKolvexClientSettingsInstance;
+}
+
+void FreeKolvexClientSettings() { GKolvexClientSettingsInstance.reset(); }
