@@ -1,0 +1,146 @@
+#include "platform/IniFile.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "platform/KolvexException.h"
+#include "platform/TextConversion.h"
+#include "support/TemporaryHome.h"
+
+namespace {
+
+const std::string Bom = "\xEF\xBB\xBF";
+
+class IniFile : public ::testing::Test {
+protected:
+  TTemporaryHome Home;
+  std::string FileName = Home.Path() + "/test.ini";
+
+  TMemIniFile Load(const std::string& content) {
+    WriteTestFile(FileName, content);
+    return TMemIniFile(Utf8ToUtf16(FileName));
+  }
+};
+
+TEST_F(IniFile, KeepsWhatItDoesNotKnowAndWritesTheLayoutBack) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string image;
+  };
+  const Case cases[] = {
+      {"missing BOM, CR LF, blanks", "[a]\r\n  k1 = v = w  \r\nK2=\r\n", Bom + "[a]\nk1=v = w\nK2=\n\n"},
+      {"BOM kept once, blank lines not repeated", Bom + "[a]\n\n\nk=v\n\n[b]\nx=1\n", Bom + "[a]\nk=v\n\n[b]\nx=1\n\n"},
+      {"comments, text lines and lines before the first section",
+       "; top\n[a]\n# note\nno equals sign\nk=v\n", Bom + "; top\n[a]\n# note\nno equals sign\nk=v\n\n"},
+      {"duplicate sections and keys survive", "[a]\nk=1\nk=2\n[A]\nk=3\n", Bom + "[a]\nk=1\nk=2\n\n[A]\nk=3\n\n"},
+      {"lone CR ends a line", "[a]\rk=v\r", Bom + "[a]\nk=v\n\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Load(c.file).Image(), c.image) << c.name;
+  }
+}
+
+TEST_F(IniFile, FindsSectionsAndKeysWhateverTheirCase) {
+  TMemIniFile ini = Load("[Connection]\nSERVER Address=host\n[a]\nk=1\nk=2\n[A]\nj=3\n");
+  EXPECT_TRUE(ini.ValueExists(u"connection", u"server address"));
+  EXPECT_EQ(ini.ReadString(u"CONNECTION", u"server ADDRESS", u"x"), u"host");
+  EXPECT_EQ(ini.ReadString(u"a", u"k", u"x"), u"1") << "the first of duplicate keys counts";
+  EXPECT_FALSE(ini.ValueExists(u"a", u"j")) << "only the first of duplicate sections counts";
+  EXPECT_FALSE(ini.ValueExists(u"connection", u"missing"));
+  EXPECT_EQ(ini.ReadString(u"nowhere", u"k", u"default"), u"default");
+}
+
+TEST_F(IniFile, WritesKeysInPlaceAtTheSectionEndOrInANewSection) {
+  TMemIniFile ini = Load("[CONNECTION]\nSERVER ADDRESS=old\nother=1\n[general]\nx=1\n");
+  ini.WriteString(u"connection", u"server address", u"new");
+  ini.WriteString(u"connection", u"added", u"2");
+  ini.WriteInteger(u"debug", u"n", -5);
+  ini.WriteBool(u"debug", u"b", true);
+  ini.WriteString(u"general", u"text", u"a\r\nb");
+  EXPECT_EQ(ini.Image(), Bom +
+                             "[CONNECTION]\nserver address=new\nother=1\nadded=2\n\n"
+                             "[general]\nx=1\ntext=a  b\n\n"
+                             "[debug]\nn=-5\nb=1\n\n");
+}
+
+TEST_F(IniFile, ReadsIntegersAndBooleansInTheirForms) {
+  struct Case {
+    const char* value;
+    std::int32_t integer;  // read with default 3000
+    bool boolean;          // read with default false
+  };
+  const Case cases[] = {
+      {"", 3000, false},          {"abc", 3000, false},         {"true", 3000, false},
+      {"0x1F4", 500, true},       {"$1F4", 500, true},          {"x1f4", 500, true},
+      {"X1F4", 500, true},        {"0X1f4", 500, true},         {"-$1F4", -500, true},
+      {"-5", -5, true},           {"+7", 7, true},              {"007", 7, true},
+      {"0", 0, false},            {"2", 2, true},               {"-1", -1, true},
+      {"2147483647", 2147483647, true},      {"-2147483648", -2147483647 - 1, true},
+      {"2147483648", 3000, false},           {"-2147483649", 3000, false},
+      {"99999999999999999999", 3000, false}, {"0x7FFFFFFF", 2147483647, true},
+      {"0x80000000", 3000, false},           {"-0x80000000", -2147483647 - 1, true},
+      {"0x", 3000, false},        {"$", 3000, false},           {"-", 3000, false},
+      {"1.5", 3000, false},       {"5 5", 3000, false},         {"0x1G", 3000, false},
+  };
+  for (const Case& c : cases) {
+    TMemIniFile ini = Load(std::string("[s]\nk=") + c.value + "\n");
+    EXPECT_EQ(ini.ReadInteger(u"s", u"k", 3000), c.integer) << c.value;
+    EXPECT_EQ(ini.ReadBool(u"s", u"k", false), c.boolean) << c.value;
+  }
+  TMemIniFile ini = Load("[s]\nk=yes\n");
+  EXPECT_TRUE(ini.ReadBool(u"s", u"k", true)) << "a value that is no integer gives the default";
+  EXPECT_FALSE(ini.ReadBool(u"s", u"missing", false));
+}
+
+TEST_F(IniFile, ReadsOtherEncodingsWithoutLosingCharacters) {
+  EXPECT_EQ(Load(Bom + "[s]\nk=\xC3\xA9\xEF\xBF\xBD\n").ReadString(u"s", u"k", u""), u"\u00E9\uFFFD");
+  EXPECT_EQ(Load("[s]\nk=caf\xE9\n").ReadString(u"s", u"k", u""), u"caf\u00E9") << "not UTF-8: Windows-1252";
+  EXPECT_EQ(Load(std::string("\xFF\xFE[\0s\0]\0\n\0k\0=\0\xAC\x20", 16)).ReadString(u"s", u"k", u""), u"\u20AC");
+  EXPECT_EQ(Load(std::string("\xFE\xFF\0[\0s\0]\0\n\0k\0=\x20\xAC", 16)).ReadString(u"s", u"k", u""), u"\u20AC");
+}
+
+TEST_F(IniFile, MissingFileGivesAnEmptyImageAndUpdateWritesItOwnerOnly) {
+  TMemIniFile ini(Utf8ToUtf16(FileName));
+  EXPECT_EQ(ini.Image(), Bom);
+  ini.WriteString(u"s", u"k", u"v");
+  ini.UpdateFile();
+  EXPECT_EQ(ReadTestFile(FileName), Bom + "[s]\nk=v\n\n");
+  struct stat status {};
+  ASSERT_EQ(::stat(FileName.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Home.Path()), {}), 1) << "no temporary file left";
+}
+
+TEST_F(IniFile, FailuresNameTheFile) {
+  std::filesystem::create_directory(FileName);  // a folder cannot be read as a file
+  try {
+    TMemIniFile ini(Utf8ToUtf16(FileName));
+    FAIL() << "a file that cannot be read";
+  } catch (const EKolvexException& e) {
+    EXPECT_NE(e.Message().find(Utf8ToUtf16(FileName)), std::u16string::npos) << e.what();
+  }
+  const std::string inMissingFolder = Home.Path() + "/missing/test.ini";
+  TMemIniFile ini(Utf8ToUtf16(inMissingFolder));
+  try {
+    ini.UpdateFile();
+    FAIL() << "a file in a missing folder";
+  } catch (const EKolvexException& e) {
+    EXPECT_NE(e.Message().find(Utf8ToUtf16(inMissingFolder)), std::u16string::npos) << e.what();
+  }
+}
+
+TEST_F(IniFile, EditWritesBackAlsoWhenTheEditFails) {
+  EXPECT_THROW(EditIniFile(Utf8ToUtf16(FileName),
+                           [](TMemIniFile& ini) {
+                             ini.WriteString(u"s", u"k", u"v");
+                             throw EKolvexException(u"edit failed");
+                           }),
+               EKolvexException);
+  EXPECT_EQ(ReadTestFile(FileName), Bom + "[s]\nk=v\n\n");
+}
+
+}  // namespace

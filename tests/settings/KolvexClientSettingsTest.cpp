@@ -1,0 +1,246 @@
+#include "settings/KolvexClientSettings.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "platform/KolvexException.h"
+#include "platform/TextConversion.h"
+#include "support/TemporaryHome.h"
+
+namespace {
+
+const std::string Bom = "\xEF\xBB\xBF";
+
+const std::string FirstRunFile = Bom +
+                                 "[connection]\n"
+                                 "server address=127.0.0.1\n"
+                                 "\n"
+                                 "[general]\n"
+                                 "allow user to store tag details=0\n"
+                                 "details popup timeout (ms)=3000\n"
+                                 "language=\n"
+                                 "keep user details=0\n"
+                                 "tag data=\n"
+                                 "tag password=\n"
+                                 "\n";
+
+class KolvexClientSettings : public ::testing::Test {
+protected:
+  TTemporaryHome Home;
+  std::string IniFolder = Home.Path() + "/kolvex/ini";
+  std::string IniFile = IniFolder + "/kolvexclient.ini";
+
+  // A new object as the next run of the program would create it.
+  TKolvexClientSettings& Restart() {
+    FreeKolvexClientSettings();
+    return GKolvexClientSettings();
+  }
+};
+
+mode_t Permissions(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 0777 : 0;
+}
+
+TEST_F(KolvexClientSettings, FirstRunWritesEveryKeyWithItsDefaultOwnerOnly) {
+  const TKolvexClientSettings& settings = GKolvexClientSettings();
+  EXPECT_EQ(ReadTestFile(IniFile), FirstRunFile);
+  EXPECT_EQ(settings.ServerAddress(), u"127.0.0.1");
+  EXPECT_FALSE(settings.KeepUserDetails());
+  EXPECT_FALSE(settings.AllowDetailsStorage());
+  EXPECT_EQ(settings.DetailsPopupTimeout(), 3000);
+  EXPECT_EQ(settings.TagData(), u"");
+  EXPECT_EQ(settings.TagPassword(), u"");
+  EXPECT_EQ(settings.Language(), u"");
+  EXPECT_EQ(&GKolvexClientSettings(), &settings) << "one object";
+
+  EXPECT_EQ(Permissions(Home.Path() + "/kolvex"), 0700u);
+  EXPECT_EQ(Permissions(IniFolder), 0700u);
+  EXPECT_EQ(Permissions(IniFile), 0600u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(IniFolder), {}), 1) << "no temporary file left";
+}
+
+TEST_F(KolvexClientSettings, ReadsEachValueInItsForm) {
+  struct Case {
+    const char* line;  // in the section "general"
+    std::int32_t timeout;
+    bool allow;
+    bool keep;
+  };
+  const Case cases[] = {
+      {"details popup timeout (ms)=", 3000, false, false},
+      {"details popup timeout (ms)=abc", 3000, false, false},
+      {"details popup timeout (ms)=0x1F4", 500, false, false},
+      {"details popup timeout (ms)=$1F4", 500, false, false},
+      {"details popup timeout (ms)=-5", -5, false, false},
+      {"details popup timeout (ms)=4294967296", 3000, false, false},
+      {"allow user to store tag details=true", 3000, false, false},
+      {"allow user to store tag details=2", 3000, true, false},
+      {"allow user to store tag details=-1", 3000, true, false},
+      {"keep user details=1", 3000, false, true},
+  };
+  for (const Case& c : cases) {
+    WriteTestFile(IniFile, std::string("[general]\n") + c.line + "\n");
+    const TKolvexClientSettings& settings = Restart();
+    EXPECT_EQ(settings.DetailsPopupTimeout(), c.timeout) << c.line;
+    EXPECT_EQ(settings.AllowDetailsStorage(), c.allow) << c.line;
+    EXPECT_EQ(settings.KeepUserDetails(), c.keep) << c.line;
+    EXPECT_NE(ReadTestFile(IniFile).find(std::string("\n") + c.line + "\n"), std::string::npos)
+        << "a value that does not parse stays in the file: " << c.line;
+  }
+  GKolvexClientSettings().SaveSettings();
+  EXPECT_NE(ReadTestFile(IniFile).find("\nallow user to store tag details=0\n"), std::string::npos);
+  WriteTestFile(IniFile, "[general]\nallow user to store tag details=2\n");
+  Restart().SaveSettings();
+  EXPECT_NE(ReadTestFile(IniFile).find("\nallow user to store tag details=1\n"), std::string::npos);
+}
+
+TEST_F(KolvexClientSettings, EmptyAndMissingKeys) {
+  WriteTestFile(IniFile, "[connection]\nserver address=\n[general]\ntag data=\n");
+  EXPECT_EQ(Restart().ServerAddress(), u"") << "an empty value is no missing key";
+
+  WriteTestFile(IniFile, "[connection]\n[general]\nlanguage=es\n");
+  const TKolvexClientSettings& settings = Restart();
+  EXPECT_EQ(settings.ServerAddress(), u"127.0.0.1");
+  EXPECT_EQ(settings.Language(), u"es");
+  EXPECT_EQ(settings.TagPassword(), u"");
+  EXPECT_EQ(ReadTestFile(IniFile), Bom +
+                                       "[connection]\nserver address=127.0.0.1\n\n"
+                                       "[general]\nlanguage=es\n"
+                                       "allow user to store tag details=0\ndetails popup timeout (ms)=3000\n"
+                                       "keep user details=0\ntag data=\ntag password=\n\n");
+}
+
+TEST_F(KolvexClientSettings, CapitalsAreFoundAndTheSaveRewritesTheKeyOnly) {
+  WriteTestFile(IniFile, "[CONNECTION]\nSERVER ADDRESS = tessaron.example\n");
+  TKolvexClientSettings& settings = Restart();
+  EXPECT_EQ(settings.ServerAddress(), u"tessaron.example");
+  EXPECT_NE(ReadTestFile(IniFile).find("[CONNECTION]\nSERVER ADDRESS=tessaron.example\n"), std::string::npos)
+      << "creation writes the file back, with the key as the file spells it";
+  settings.SaveSettings();
+  EXPECT_NE(ReadTestFile(IniFile).find("[CONNECTION]\nserver address=tessaron.example\n"), std::string::npos);
+}
+
+TEST_F(KolvexClientSettings, UnknownSectionsAndKeysSurviveReadsAndSaves) {
+  WriteTestFile(IniFile, "[extra]\nfirst=1\n[general]\nmine=2\nlanguage=en\n");
+  Restart().SaveSettings();
+  Restart().SaveSettings();
+  EXPECT_EQ(ReadTestFile(IniFile), Bom +
+                                       "[extra]\nfirst=1\n\n"
+                                       "[general]\nmine=2\nlanguage=en\n"
+                                       "allow user to store tag details=0\ndetails popup timeout (ms)=3000\n"
+                                       "keep user details=0\ntag data=\ntag password=\n\n"
+                                       "[connection]\nserver address=127.0.0.1\n\n");
+}
+
+TEST_F(KolvexClientSettings, SaveAfterTheFileWasDeletedWritesTheUserGroupFirst) {
+  TKolvexClientSettings& settings = GKolvexClientSettings();
+  settings.SetServerAddress(u"10.0.0.5");
+  settings.SetLanguage(u"es");
+  std::filesystem::remove(IniFile);
+  settings.SaveSettings();
+  EXPECT_EQ(ReadTestFile(IniFile), Bom +
+                                       "[general]\n"
+                                       "keep user details=0\ntag data=\ntag password=\n"
+                                       "allow user to store tag details=0\ndetails popup timeout (ms)=3000\n"
+                                       "language=es\n\n"
+                                       "[connection]\nserver address=10.0.0.5\n\n");
+  const std::string first = ReadTestFile(IniFile);
+  settings.SaveSettings();
+  EXPECT_EQ(ReadTestFile(IniFile), first) << "saving twice changes nothing";
+  settings.SaveUserSettings();
+  EXPECT_EQ(ReadTestFile(IniFile), first);
+}
+
+TEST_F(KolvexClientSettings, SavedValuesComeBackAtTheNextStart) {
+  TKolvexClientSettings& settings = GKolvexClientSettings();
+  settings.SetKeepUserDetails(true);
+  settings.SetAllowDetailsStorage(true);
+  settings.SetDetailsPopupTimeout(-7);  // nothing in the client sets it, but the setter stores
+  settings.SetTagData(u"  card 7  ");
+  settings.SetTagPassword(u"abc");
+  settings.SaveSettings();
+  EXPECT_NE(ReadTestFile(IniFile).find("\ntag password=//z9\n"), std::string::npos)
+      << "scrambled, Windows-1252, Base64";
+  // The global group's pass of SaveSettings loads the file again, which drops the blanks; the
+  // user group's pass alone shows what is written.
+  settings.SaveUserSettings();
+  EXPECT_NE(ReadTestFile(IniFile).find("\ntag data=  card 7  \n"), std::string::npos) << "written with its blanks";
+
+  const TKolvexClientSettings& next = Restart();
+  EXPECT_TRUE(next.KeepUserDetails());
+  EXPECT_TRUE(next.AllowDetailsStorage());
+  EXPECT_EQ(next.DetailsPopupTimeout(), -7);
+  EXPECT_EQ(next.TagData(), u"card 7") << "read back without its blanks";
+  EXPECT_EQ(next.TagPassword(), u"abc");
+}
+
+TEST_F(KolvexClientSettings, TagPasswordRoundTrip) {
+  const std::pair<std::u16string, std::u16string> cases[] = {
+      {u"", u""},
+      {u"s3cr3t!", u"s3cr3t!"},
+      {u"Gr\u00FC\u00DFe \u00A0\u00FF\u0080", u"Gr\u00FC\u00DFe \u00A0\u00FF\u0080"},
+      {u"a\u009Eb", u"a\u009Eb"},          // scrambles to the character 0
+      {u"x\u20ACy", u"x\u00ACy"},          // above U+00FF: its low byte comes back
+      {u"\u0001", u"\u00A1"},              // scrambles to a character Windows-1252 lacks: "?"
+  };
+  for (const auto& [password, readBack] : cases) {
+    GKolvexClientSettings().SetTagPassword(password);
+    GKolvexClientSettings().SaveSettings();
+    EXPECT_EQ(Restart().TagPassword(), readBack) << Utf16ToUtf8(password);
+  }
+  EXPECT_EQ(EncodeTagPassword(u""), u"") << "the empty password is the empty value";
+}
+
+TEST_F(KolvexClientSettings, InvalidBase64IsStillSomePassword) {
+  const std::pair<const char*, std::u16string> cases[] = {
+      {"!!!", u""}, {"Zg", u"\u00F8"}, {"Zg==garbage", u"\u00F8"}, {"\xC3\xA9", u""}};
+  for (const auto& [stored, password] : cases) {
+    WriteTestFile(IniFile, std::string("[general]\ntag password=") + stored + "\n");
+    EXPECT_EQ(Restart().TagPassword(), password) << stored;
+  }
+}
+
+TEST_F(KolvexClientSettings, HomeWithOrWithoutTrailingDelimiter) {
+  ::setenv("HOME", (Home.Path() + "/").c_str(), 1);
+  GKolvexClientSettings();
+  EXPECT_EQ(ReadTestFile(IniFile), FirstRunFile);
+}
+
+TEST_F(KolvexClientSettings, FolderThatCannotBeCreated) {
+  const std::string blocked = Home.Path() + "/blocked";
+  WriteTestFile(blocked, "a file where the home folder should be");
+  ::setenv("HOME", blocked.c_str(), 1);
+  for (int attempt = 0; attempt < 2; ++attempt) {  // a failed creation leaves no object behind
+    try {
+      GKolvexClientSettings();
+      FAIL() << "creation must fail";
+    } catch (const EKolvexException& e) {
+      EXPECT_NE(e.Message().find(Utf8ToUtf16(blocked + "/kolvex/ini/kolvexclient.ini")), std::u16string::npos)
+          << e.what();
+    }
+  }
+
+  ::setenv("HOME", Home.Path().c_str(), 1);
+  TKolvexClientSettings& settings = GKolvexClientSettings();
+  settings.SetServerAddress(u"changed");
+  ::setenv("HOME", blocked.c_str(), 1);
+  EXPECT_NO_THROW(settings.SaveSettings()) << "a folder that cannot be created makes a save do nothing";
+  EXPECT_EQ(ReadTestFile(blocked), "a file where the home folder should be");
+  EXPECT_EQ(ReadTestFile(IniFile), FirstRunFile);
+  EXPECT_EQ(settings.ServerAddress(), u"changed");
+}
+
+TEST_F(KolvexClientSettings, OtherSaveFailuresReachTheCaller) {
+  TKolvexClientSettings& settings = GKolvexClientSettings();
+  std::filesystem::remove(IniFile);
+  std::filesystem::create_directory(IniFile);  // cannot be read as a file
+  settings.SetTagData(u"kept");
+  EXPECT_THROW(settings.SaveSettings(), EKolvexException);
+  EXPECT_EQ(settings.TagData(), u"kept");
+}
+
+}  // namespace
