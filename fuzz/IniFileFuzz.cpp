@@ -1,0 +1,46 @@
+// Feeds arbitrary bytes to the INI reader as a settings file, then reads every key the client
+// reads and writes the image back, as a start of the client does.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "platform/IniFile.h"
+#include "platform/TextConversion.h"
+
+namespace {
+
+const std::string& FuzzFilePath() {
+  static const std::string path = "/tmp/kolvex-ini-fuzz-" + std::to_string(getpid()) + ".ini";
+  return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string& path = FuzzFilePath();
+  if (FILE* file = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+  }
+  try {
+    TMemIniFile ini(Utf8ToUtf16(path));
+    for (const char16_t* key : {u"server", u"language", u"allow details storage", u"details popup timeout (ms)",
+                                u"keep user details", u"tag data", u"tag password"}) {
+      ini.ReadString(u"general", key, u"");
+      ini.ReadInteger(u"general", key, 0);
+      ini.ReadBool(u"general", key, false);
+    }
+    ini.WriteString(u"General", u"Server", u"127.0.0.1");
+    ini.WriteInteger(u"logging", u"Logging MaxFileSize", 2048);
+    const std::string image = ini.Image();
+    ini.UpdateFile();
+    TMemIniFile again(Utf8ToUtf16(path));
+    if (again.Image() != image) {
+      __builtin_trap();  // a written image must read back to itself
+    }
+  } catch (const std::exception&) {
+  }
+  return 0;
+}
