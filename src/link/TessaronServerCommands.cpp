@@ -198,15 +198,20 @@ constexpr TServerCommandParser ServerCommandParsers[] = {
 
 }  // namespace
 
-void ProcessServerCommand(const TTessaronDataEvents& events, const TKolvexClientPacketHeader& header,
-                          const TIdBytes& data) {
+void DecodeServerCommand(const TTessaronDataEvents& events, const TKolvexClientPacketHeader& header,
+                         const TIdBytes& data) {
   const std::uint32_t index = header.Command - FirstServerCommand;
   if (index >= std::size(ServerCommandParsers) || ServerCommandParsers[index] == nullptr) {
     return;
   }
   TServerPayloadReader payload(header, data);
+  ServerCommandParsers[index](events, payload);
+}
+
+void ProcessServerCommand(const TTessaronDataEvents& events, const TKolvexClientPacketHeader& header,
+                          const TIdBytes& data) {
   try {
-    ServerCommandParsers[index](events, payload);
+    DecodeServerCommand(events, header, data);
   } catch (const EInvalidServerPayload& failure) {
     LogError(2, u"TTessaronInterface.ProcessCommand --> Invalid payload of command " +
                     Utf8ToUtf16(std::to_string(header.Command)) + u" dropped: " + failure.Message());

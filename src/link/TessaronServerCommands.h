@@ -9,3 +9,8 @@
 // passes on to the caller.
 void ProcessServerCommand(const TTessaronDataEvents& events, const TKolvexClientPacketHeader& header,
                           const TIdBytes& data);
+
+// The same, except that a payload that breaks its limits is refused with EInvalidServerPayload
+// (link/ServerPayloadReader.h) instead of being logged.
+void DecodeServerCommand(const TTessaronDataEvents& events, const TKolvexClientPacketHeader& header,
+                         const TIdBytes& data);
