@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -87,6 +88,10 @@ int ConnectOne(const addrinfo& address, const std::optional<TClock::time_point>&
       return -1;
     }
   }
+  // A frame leaves in two small writes (header block, then payload); without this the second
+  // would wait for the acknowledgement of the first.
+  const int noDelay = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof(noDelay));
   closeOnFailure.release();
   return fd;
 }

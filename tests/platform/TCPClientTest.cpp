@@ -185,11 +185,18 @@ TEST_F(TCPClientTest, ANeverAnsweredConnectEndsAfterTheConnectTimeout) {
   EXPECT_TRUE(timedOut);
 }
 
-TEST_F(TCPClientTest, AWriteThatMakesNoProgressTimesOut) {
+TEST_F(TCPClientTest, AWriteThatMakesNoProgressTimesOutOrEndsAtADisconnect) {
   ConnectClient(Server);
-  Client.SetWriteTimeout(100);
   const TIdBytes large(64 * 1024 * 1024, 0x5A);  // far more than the socket buffers hold
+  Client.SetWriteTimeout(100);
   EXPECT_THROW(Client.Write(large), EIdWriteTimeout);
+
+  ConnectClient(Server);
+  Client.SetWriteTimeout(0);  // a write without limit
+  std::thread writer([&] { EXPECT_THROW(Client.Write(large), EIdSocketError); });
+  std::this_thread::sleep_for(20ms);  // let the writer block; the test holds either way
+  Client.Disconnect();
+  writer.join();
 }
 
 }  // namespace
