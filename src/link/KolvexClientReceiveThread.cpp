@@ -1,0 +1,183 @@
+#include "link/KolvexClientReceiveThread.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "link/KolvexFrame.h"
+#include "logging/KolvexLog.h"
+#include "platform/KolvexException.h"
+#include "platform/TextConversion.h"
+
+namespace {
+
+std::u16string SignedDecimal(std::uint32_t value) {
+  return Utf8ToUtf16(std::to_string(static_cast<std::int32_t>(value)));
+}
+
+}  // namespace
+
+TKolvexClientReceiveThread::TKolvexClientReceiveThread(TIdTCPClient& tcpClient,
+                                                       TKolvexClientCommandQueue& commandQueue,
+                                                       const TAESDataBlock& key, std::u16string userName,
+                                                       std::u16string computerName)
+    : FCommandQueue(commandQueue),
+      FTCPClient(tcpClient),
+      FAESKey(key),
+      FComputerName(std::move(computerName)),
+      FUserName(std::move(userName)) {}
+
+TKolvexClientReceiveThread::~TKolvexClientReceiveThread() { TerminateAndWait(); }
+
+void TKolvexClientReceiveThread::Execute() {
+  while (!Terminated()) {
+    try {
+      RunPass();
+    } catch (...) {
+      HandleFailure();
+    }
+  }
+}
+
+void TKolvexClientReceiveThread::RunPass() {
+  if (!FTCPClient.Connected()) {
+    ConnectAgain();
+  }
+  if (FTCPClient.Connected()) {
+    if (FInConnectState) {
+      Handshake();
+    } else {
+      ReadFrame();
+    }
+  }
+}
+
+void TKolvexClientReceiveThread::ConnectAgain() {
+  const bool lost = FOnceConnected && !FInConnectState;
+  // Set before the event, so that a failing handler does not raise the same loss again.
+  FInConnectState = true;
+  if (lost && OnConnectionLost) {
+    OnConnectionLost();
+  }
+  FTCPClient.Connect();
+}
+
+void TKolvexClientReceiveThread::Handshake() {
+  FTCPClient.SetReadTimeout(HandshakeReadTimeout);
+  const TIdBytes greeting(std::begin(ConnectGreeting), std::end(ConnectGreeting));
+  FTCPClient.WriteBufferOpen();
+  FTCPClient.Write(greeting);
+  FTCPClient.WriteBufferFlush();
+
+  FKolvexIPCrypt.ReadAndDecryptDataBlock(FTCPClient, FSessionKey, FAESKey);
+
+  // Proves to the Tessaron that this side holds the session key; bytes 8 to 15 carry nothing.
+  TAESDataBlock proof{};
+  std::copy(greeting.begin(), greeting.end(), proof.begin());
+  FKolvexIPCrypt.EncryptAndWriteDataBlock(FTCPClient, proof, FSessionKey);
+
+  WriteIdentification();
+
+  if (OnKeyNegotiated) {
+    OnKeyNegotiated(FSessionKey);
+  }
+  FInConnectState = false;
+  if (!FOnceConnected) {
+    FOnceConnected = true;
+    if (OnConnectionEstablished) {
+      OnConnectionEstablished();
+    }
+  } else if (OnConnectionRestored) {
+    OnConnectionRestored();
+  }
+}
+
+void TKolvexClientReceiveThread::WriteIdentification() {
+  const auto computerNameBytes = static_cast<std::int32_t>(2 * FComputerName.size());
+  const auto userNameBytes = static_cast<std::int32_t>(2 * FUserName.size());
+  constexpr std::int32_t fixedPart = 12;
+  TIdBytes payload(static_cast<std::size_t>(fixedPart + computerNameBytes + userNameBytes));
+  SetInteger(payload, 0, 1);
+  SetInteger(payload, 4, computerNameBytes);
+  SetInteger(payload, 8, userNameBytes);
+  SetString(payload, fixedPart, FComputerName);
+  SetString(payload, fixedPart + computerNameBytes, FUserName);
+
+  TKolvexClientPacketHeader header;
+  header.Command = 1;
+  header.Size = static_cast<std::uint32_t>(payload.size());
+  header.HeaderSize = fixedPart;
+  WriteKolvexFrame(FKolvexIPCrypt, FTCPClient, header, std::move(payload), FSessionKey);
+}
+
+void TKolvexClientReceiveThread::ReadFrame() {
+  FTCPClient.SetReadTimeout(HeaderReadTimeout);
+  FTCPClient.CheckForDisconnect();
+  TAESDataBlock block;
+  try {
+    FKolvexIPCrypt.ReadAndDecryptDataBlock(FTCPClient, block, FSessionKey);
+  } catch (const EIdReadTimeout&) {
+    throw EHeaderReadTimeout();
+  }
+  const TKolvexClientPacketHeader header = HeaderFromBytes(block.data());
+  if (header.Magic != TKolvexClientPacketHeader::KolvexMagic) {
+    CloseAfterBadHeader(u"Invalid magic. (" + SignedDecimal(header.Magic) + u")");
+    return;
+  }
+
+  TIdBytes payload;
+  const auto size = static_cast<std::int32_t>(header.Size);
+  if (size > 0) {
+    if (size > MaxFrameSize) {
+      CloseAfterBadHeader(u"Frame too large. CMD: (" + SignedDecimal(header.Command) + u") Size: (" +
+                          SignedDecimal(header.Size) + u")");
+      return;
+    }
+    FTCPClient.SetReadTimeout(PayloadReadTimeout);
+    const std::size_t blocks = (static_cast<std::size_t>(size) + block.size() - 1) / block.size();
+    payload.resize(blocks * block.size());
+    for (std::size_t i = 0; i < blocks; ++i) {
+      FKolvexIPCrypt.ReadAndDecryptDataBlock(FTCPClient, block, FSessionKey);
+      std::copy(block.begin(), block.end(), payload.begin() + static_cast<std::ptrdiff_t>(i * block.size()));
+    }
+  }
+  ProcessData(header, std::move(payload));
+}
+
+// The rest of the stream cannot be trusted: drop the connection, and the next pass reconnects
+// at once, without the pause that follows a failure.
+void TKolvexClientReceiveThread::CloseAfterBadHeader(const std::u16string& reason) {
+  LogError(2, u"TKolvexClientReceiveThread.Execute --> " + reason + u" Closing connection");
+  FTCPClient.Disconnect();
+}
+
+void TKolvexClientReceiveThread::ProcessData(const TKolvexClientPacketHeader& header, TIdBytes data) {
+  auto command = std::make_unique<TKolvexClientCommand>();
+  command->SetCommandHeader(header);
+  command->SetData(std::move(data));
+  for (int attempt = 0; attempt < ProcessDataTries; ++attempt) {
+    if (FCommandQueue.PushItem(command)) {
+      return;
+    }
+  }
+  LogError(7, u"TSpoolerInterface --> System load is too high! The receive queue is full. CMD: (" +
+                  SignedDecimal(header.Command) + u")");
+}
+
+void TKolvexClientReceiveThread::HandleFailure() {
+  SleepUnlessTerminated(FailurePause);
+  try {
+    throw;
+  } catch (const EIdConnClosedGracefully&) {
+    // the next pass finds the link down
+  } catch (const EHeaderReadTimeout&) {
+    // the idle link
+  } catch (const EIdConnectTimeout&) {
+  } catch (const EIdSocketError&) {
+    FTCPClient.Disconnect();  // unread input goes with the connection
+  } catch (const EIdReadTimeout&) {
+    FTCPClient.Disconnect();
+  } catch (...) {
+    LogError(2, u"TKolvexClientReceiveThread.Execute --> Exception: " + CurrentExceptionMessage());
+  }
+}

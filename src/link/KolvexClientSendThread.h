@@ -1,0 +1,55 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+
+#include "link/KolvexClientCommand.h"
+#include "link/KolvexIPCrypt.h"
+#include "platform/TCPClient.h"
+#include "platform/Thread.h"
+
+// Writes the client's ordinary frames: while Connected, it takes the commands off the send
+// queue in their order, encrypts each with the session key and writes it on the link's TCP
+// client, which it shares with the receive thread.
+//
+// A frame is written under one lock together with the test of Connected and the reading of the
+// key. SetConnected and SetSessionKey take the same lock, so once SetConnected(false) returns no
+// frame is being written and none begins until SetConnected(true): a command taken off the queue
+// just before a loss can neither slip into the next handshake nor leave with a stale key. Such a
+// command is kept and leaves first, with the new key, once the link is up again.
+class TKolvexClientSendThread : public TThread {
+public:
+  TKolvexClientSendThread(TIdTCPClient& tcpClient, TKolvexClientCommandQueue& commandQueue);
+  ~TKolvexClientSendThread() override;
+
+  bool Connected() const noexcept { return FConnected.load(); }
+  // Waits for a frame being written to end.
+  void SetConnected(bool connected);
+  TAESDataBlock SessionKey() const;
+  // Set the key of a new handshake before SetConnected(true).
+  void SetSessionKey(const TAESDataBlock& key);
+
+  // Pauses of the loop; set before Start (tests shorten them).
+  std::chrono::milliseconds DisconnectedPause{100};
+  std::chrono::milliseconds EmptyQueuePause{25};
+  std::chrono::milliseconds FailurePause{100};
+
+protected:
+  void Execute() override;
+
+private:
+  std::unique_ptr<TKolvexClientCommand> NextCommand();
+  // Writes the command, or keeps it when the link went down since the pass began.
+  void WriteCommand(std::unique_ptr<TKolvexClientCommand> command);
+  void WriteFrame(const TKolvexClientCommand& command);
+
+  TKolvexIPCrypt FKolvexIPCrypt;
+  std::atomic<bool> FConnected{false};
+  TIdTCPClient& FTCPClient;
+  TKolvexClientCommandQueue& FCommandQueue;
+  mutable std::mutex FWriteLock;  // held while a frame is written; guards FSessionKey
+  TAESDataBlock FSessionKey{};
+  std::unique_ptr<TKolvexClientCommand> FHeldCommand;  // used by the thread only
+};
