@@ -39,24 +39,26 @@ bool WaitReadable(int fd, TClock::time_point deadline) {
 
 }  // namespace
 
-TTestTcpServer::TTestTcpServer(TFamily family) : FFamily(family) { Listen(); }
+TTestTcpServer::TTestTcpServer(TFamily family) : FFamily(family) {
+  FPortHolder = BoundSocket();
+  Listen();
+}
 
 TTestTcpServer::~TTestTcpServer() {
   CloseConnection();
   StopListening();
+  ::close(FPortHolder);
 }
 
-void TTestTcpServer::Listen() {
-  if (FListener >= 0) {
-    return;
-  }
+// A socket bound to the server's port (an ephemeral one at first), shared with the port holder.
+int TTestTcpServer::BoundSocket() {
   const bool ipv6 = FFamily == TFamily::IPv6;
-  FListener = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (FListener < 0) {
+  const int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
     Fail("socket");
   }
   const int on = 1;
-  ::setsockopt(FListener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
   sockaddr_storage address{};
   socklen_t length = 0;
   if (ipv6) {
@@ -72,13 +74,27 @@ void TTestTcpServer::Listen() {
     v4.sin_port = htons(FPort);
     length = sizeof(v4);
   }
-  if (::bind(FListener, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(FListener, 16) != 0) {
-    Fail("bind/listen on port " + std::to_string(FPort));
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    Fail("bind to port " + std::to_string(FPort));
   }
   length = sizeof(address);
-  ::getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &length);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
   FPort = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6&>(address).sin6_port
                      : reinterpret_cast<sockaddr_in&>(address).sin_port);
+  return fd;
+}
+
+void TTestTcpServer::Listen() {
+  if (FListener >= 0) {
+    return;
+  }
+  FListener = BoundSocket();
+  if (::listen(FListener, 16) != 0) {
+    Fail("listen on port " + std::to_string(FPort));
+  }
 }
 
 void TTestTcpServer::StopListening() {

@@ -23,7 +23,8 @@ public:
   std::uint16_t Port() const noexcept { return FPort; }
 
   // Closes the listening socket, so that connects are refused, and listens again on the same
-  // port; both keep the connection in hand.
+  // port; both keep the connection in hand. The port stays reserved meanwhile, so that no other
+  // socket (not even the client's own end of a connect) can take it.
   void StopListening();
   void Listen();
 
@@ -39,8 +40,11 @@ public:
   void CloseConnection();
 
 private:
+  int BoundSocket();
+
   const TFamily FFamily;
   std::uint16_t FPort = 0;
+  int FPortHolder = -1;  // bound, never listening
   int FListener = -1;
   int FConnection = -1;
 };
