@@ -120,28 +120,19 @@ void TKolvexClientReceiveThread::ReadFrame() {
     throw EHeaderReadTimeout();
   }
   const TKolvexClientPacketHeader header = HeaderFromBytes(block.data());
-  if (header.Magic != TKolvexClientPacketHeader::KolvexMagic) {
-    CloseAfterBadHeader(u"Invalid magic. (" + SignedDecimal(header.Magic) + u")");
-    return;
-  }
-
-  TIdBytes payload;
-  const auto size = static_cast<std::int32_t>(header.Size);
-  if (size > 0) {
-    if (size > MaxFrameSize) {
+  switch (CheckKolvexFrameHeader(header, MaxFrameSize)) {
+    case TFrameHeaderVerdict::WrongMagic:
+      CloseAfterBadHeader(u"Invalid magic. (" + SignedDecimal(header.Magic) + u")");
+      return;
+    case TFrameHeaderVerdict::TooLarge:
       CloseAfterBadHeader(u"Frame too large. CMD: (" + SignedDecimal(header.Command) + u") Size: (" +
                           SignedDecimal(header.Size) + u")");
       return;
-    }
-    FTCPClient.SetReadTimeout(PayloadReadTimeout);
-    const std::size_t blocks = (static_cast<std::size_t>(size) + block.size() - 1) / block.size();
-    payload.resize(blocks * block.size());
-    for (std::size_t i = 0; i < blocks; ++i) {
-      FKolvexIPCrypt.ReadAndDecryptDataBlock(FTCPClient, block, FSessionKey);
-      std::copy(block.begin(), block.end(), payload.begin() + static_cast<std::ptrdiff_t>(i * block.size()));
-    }
+    case TFrameHeaderVerdict::Accepted:
+      break;
   }
-  ProcessData(header, std::move(payload));
+  FTCPClient.SetReadTimeout(PayloadReadTimeout);
+  ProcessData(header, ReadKolvexFramePayload(FKolvexIPCrypt, FTCPClient, header, FSessionKey));
 }
 
 // The rest of the stream cannot be trusted: drop the connection, and the next pass reconnects

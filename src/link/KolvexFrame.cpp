@@ -16,3 +16,28 @@ void WriteKolvexFrame(TKolvexIPCrypt& crypt, TIdIOHandler& ioHandler, const TKol
     ioHandler.WriteBufferFlush();
   }
 }
+
+TFrameHeaderVerdict CheckKolvexFrameHeader(const TKolvexClientPacketHeader& header, std::int32_t maxFrameSize) {
+  if (header.Magic != TKolvexClientPacketHeader::KolvexMagic) {
+    return TFrameHeaderVerdict::WrongMagic;
+  }
+  return static_cast<std::int32_t>(header.Size) > maxFrameSize ? TFrameHeaderVerdict::TooLarge
+                                                               : TFrameHeaderVerdict::Accepted;
+}
+
+TIdBytes ReadKolvexFramePayload(TKolvexIPCrypt& crypt, TIdIOHandler& ioHandler, const TKolvexClientPacketHeader& header,
+                                const TAESDataBlock& key) {
+  TIdBytes payload;
+  const auto size = static_cast<std::int32_t>(header.Size);
+  if (size <= 0) {
+    return payload;
+  }
+  TAESDataBlock block;
+  const std::size_t blocks = (static_cast<std::size_t>(size) + block.size() - 1) / block.size();
+  payload.resize(blocks * block.size());
+  for (std::size_t i = 0; i < blocks; ++i) {
+    crypt.ReadAndDecryptDataBlock(ioHandler, block, key);
+    std::copy(block.begin(), block.end(), payload.begin() + static_cast<std::ptrdiff_t>(i * block.size()));
+  }
+  return payload;
+}

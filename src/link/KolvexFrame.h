@@ -10,3 +10,14 @@
 // The number of payload blocks follows from the payload's length, not from the header's Size.
 void WriteKolvexFrame(TKolvexIPCrypt& crypt, TIdIOHandler& ioHandler, const TKolvexClientPacketHeader& header,
                       TIdBytes payload, const TAESDataBlock& key);
+
+enum class TFrameHeaderVerdict { Accepted, WrongMagic, TooLarge };
+
+// Only the magic and the payload's size are checked; a Size that is 0x80000000 or more counts
+// as no payload, as the Tessaron's own readers take it as a negative length.
+TFrameHeaderVerdict CheckKolvexFrameHeader(const TKolvexClientPacketHeader& header, std::int32_t maxFrameSize);
+
+// Reads and decrypts the payload blocks of a frame whose header was accepted: Size bytes
+// rounded up to whole blocks, the padding included as the sender wrote it.
+TIdBytes ReadKolvexFramePayload(TKolvexIPCrypt& crypt, TIdIOHandler& ioHandler, const TKolvexClientPacketHeader& header,
+                                const TAESDataBlock& key);
