@@ -1,8 +1,7 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
-
+#include "link/KolvexLinkEvents.h"
 #include "platform/Thread.h"
 
 // Raises OnKeepAlive one interval after its start and then once per interval, checking every
@@ -14,7 +13,7 @@ public:
   explicit TKolvexClientKeepAliveThread(std::chrono::milliseconds AInterval = DefaultInterval);
   ~TKolvexClientKeepAliveThread() override;
 
-  std::function<void()> OnKeepAlive;
+  TNotifyEvent OnKeepAlive;
 
   void ProcessKeepAlive();
 

@@ -1,0 +1,257 @@
+#include "link/TessaronInterface.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "DataEventRecorder.h"
+#include "LogLineRecorder.h"
+#include "PayloadBuilder.h"
+#include "support/TemporaryHome.h"
+#include "support/TessaronTestPeer.h"
+#include "support/WaitUntil.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char Established[] = "Connection to Tessaron 127.0.0.1 is successfully established.";
+constexpr char Restored[] = "Connection to Tessaron 127.0.0.1 is successfully restored.";
+constexpr char Lost[] = "Connection to Tessaron 127.0.0.1 is lost, trying to reconnect.";
+
+class TessaronInterfaceTest : public ::testing::Test {
+protected:
+  // Short time-outs so that stops are quick; no keep-alive unless a test asks for one.
+  TTessaronLinkOptions Options() const {
+    TTessaronLinkOptions options;
+    options.Port = FPeer.Port();
+    options.ConnectTimeout = 2000;
+    options.HandshakeReadTimeout = 2000;
+    options.HeaderReadTimeout = 100;
+    options.QueuePopTimeout = 100ms;
+    options.KeepAliveInterval = 1h;
+    return options;
+  }
+
+  void Create(const TTessaronLinkOptions& options) {
+    FFacade = std::make_unique<TTessaronInterface>(options);
+    FFacade->SetServerAddress(u"127.0.0.1");
+    FFacade->OnConnectionEstablished = [this] { Record("established"); };
+    FFacade->OnConnectionLost = [this] { Record("lost"); };
+    FFacade->OnConnectionRestored = [this] { Record("restored"); };
+    FData.Attach(*FFacade);
+  }
+
+  // Takes the client's next connection, does the server's side of the handshake and takes the
+  // identification that follows it.
+  void Handshake(std::uint8_t keySeed) {
+    ASSERT_TRUE(FPeer.AcceptAndHandshake(TTessaronTestPeer::MakeKey(keySeed)));
+    const auto identification = FPeer.ReceiveFrame();
+    ASSERT_TRUE(identification);
+    EXPECT_EQ(identification->Header.Command, 1u);
+  }
+
+  // The command code of the next frame the client writes; 0 when none comes in time.
+  std::uint32_t NextCommand(std::chrono::milliseconds deadline = TTessaronTestPeer::DefaultDeadline) {
+    const auto frame = FPeer.ReceiveFrame(deadline);
+    return frame ? frame->Header.Command : 0;
+  }
+
+  void Record(const std::string& event) {
+    std::lock_guard<std::mutex> lock(FEventsLock);
+    FEvents.push_back(event);
+  }
+
+  std::vector<std::string> Events() {
+    std::lock_guard<std::mutex> lock(FEventsLock);
+    return FEvents;
+  }
+
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> messages;
+    for (const auto& line : FLog.Lines()) {
+      if (line.Level == llMessage) {
+        messages.push_back(line.Text);
+      }
+    }
+    return messages;
+  }
+
+  std::vector<TLogLineRecorder::TLine> Errors() const {
+    std::vector<TLogLineRecorder::TLine> errors;
+    for (const auto& line : FLog.Lines()) {
+      if (line.Level == llError) {
+        errors.push_back(line);
+      }
+    }
+    return errors;
+  }
+
+  TTemporaryHome FHome;
+  TLogLineRecorder FLog;
+  TTessaronTestPeer FPeer;
+  TDataEventRecorder FData;
+  std::mutex FEventsLock;
+  std::vector<std::string> FEvents;
+  std::unique_ptr<TTessaronInterface> FFacade;  // destroyed first
+};
+
+TEST_F(TessaronInterfaceTest, ConnectIdentifiesAndAsksForTheCustomization) {
+  Create(Options());
+  FFacade->Connect();
+  Handshake(1);
+
+  const auto customization = FPeer.ReceiveFrame();
+  ASSERT_TRUE(customization);
+  EXPECT_EQ(customization->Header, (TKolvexClientPacketHeader{TKolvexClientPacketHeader::KolvexMagic, 7, 0, 0}));
+  EXPECT_TRUE(customization->Blocks.empty());  // the header block alone
+  EXPECT_TRUE(FFacade->IsConnected());
+  EXPECT_EQ(Events(), std::vector<std::string>{"established"});
+  EXPECT_EQ(Messages(), std::vector<std::string>{Established});
+  EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(TessaronInterfaceTest, LossAndRestoreAreLoggedAndEachAsksForTheCustomizationOnce) {
+  Create(Options());
+  FFacade->Connect();
+  Handshake(1);
+  ASSERT_EQ(NextCommand(), 7u);
+
+  FPeer.CloseConnection();
+  Handshake(2);
+  ASSERT_EQ(NextCommand(), 7u);
+  EXPECT_EQ(NextCommand(300ms), 0u);
+
+  EXPECT_EQ(Events(), (std::vector<std::string>{"established", "lost", "restored"}));
+  EXPECT_EQ(Messages(), (std::vector<std::string>{Established, Lost, Restored}));
+  EXPECT_TRUE(FFacade->IsConnected());
+}
+
+TEST_F(TessaronInterfaceTest, KeepAliveIsQueuedOnlyWhileConnected) {
+  TTessaronLinkOptions options = Options();
+  options.KeepAliveInterval = 50ms;
+  Create(options);
+  FPeer.StopListening();
+  FFacade->Connect();
+  // Several intervals pass while the client cannot connect: none of them may queue anything,
+  // or it would leave ahead of the customization request.
+  std::this_thread::sleep_for(300ms);
+  FPeer.Listen();
+  Handshake(1);
+  EXPECT_EQ(NextCommand(), 7u);
+  EXPECT_EQ(NextCommand(), 11u);
+  EXPECT_EQ(NextCommand(), 11u);
+
+  FPeer.CloseConnection();
+  ASSERT_TRUE(WaitUntil([&] { return Events().size() == 2; }));
+  Handshake(2);
+  std::vector<std::uint32_t> afterRestore;
+  while (afterRestore.size() < 10) {
+    afterRestore.push_back(NextCommand());
+    if (afterRestore.back() == 0u) {
+      break;
+    }
+    if (afterRestore.back() == 11u && std::count(afterRestore.begin(), afterRestore.end(), 7u) == 1) {
+      break;
+    }
+  }
+  EXPECT_EQ(std::count(afterRestore.begin(), afterRestore.end(), 7u), 1) << ::testing::PrintToString(afterRestore);
+  EXPECT_EQ(afterRestore.back(), 11u) << ::testing::PrintToString(afterRestore);
+}
+
+TEST_F(TessaronInterfaceTest, ServerCommandsReachTheirEventsAndTheAnswerLeavesAsCommand9) {
+  Create(Options());
+  FFacade->OnCustomization = [](const std::u16string&, const std::u16string&, const std::u16string&, std::istream&,
+                                bool, bool) { throw std::runtime_error("customization handler failed"); };
+  FFacade->Connect();
+  Handshake(1);
+  ASSERT_EQ(NextCommand(), 7u);
+
+  // A payload that claims more than it carries, a failing handler, then a user-details request:
+  // the first two are logged and the link goes on with the third.
+  const TServerCommand hostile = ServerCommand(1004, 4, TPayloadBuilder().Int(5).Zeros(34));
+  const TServerCommand customization = ServerCommand(1007, 24, TPayloadBuilder().Zeros(24));
+  const TServerCommand userDetails = ServerCommand(1009, 8, TPayloadBuilder().Int(42).Int(6).Text(u"doc"));
+  for (const TServerCommand* command : {&hostile, &customization, &userDetails}) {
+    FPeer.SendFrame(command->Header, command->Data);
+  }
+  ASSERT_TRUE(FData.WaitForCalls(1));
+  EXPECT_EQ(FData.Calls(), std::vector<std::string>{R"(UserDetailsRequired(42, "doc"))"});
+  const auto errors = Errors();
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0].Code, 2);
+  EXPECT_NE(errors[0].Text.find("command 1004"), std::string::npos);
+  EXPECT_EQ(errors[1].Code, 2);
+  EXPECT_EQ(errors[1].Text, "TKolvexClientCommandConsumerThread.Execute --> Exception: customization handler failed");
+
+  FFacade->SetUserDetails(42, u"ab", u"c", true);
+  const auto answer = FPeer.ReceiveFrame();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->Header, (TKolvexClientPacketHeader{TKolvexClientPacketHeader::KolvexMagic, 9, 22, 16}));
+  EXPECT_EQ(answer->Payload(), (TIdBytes{0, 0, 0, 42, 0, 0, 0, 4, 0, 0, 0, 2, 0, 0, 0, 1, 'a', 0, 'b', 0, 'c', 0}));
+}
+
+TEST_F(TessaronInterfaceTest, FailingConnectionHandlerSkipsTheCustomizationRequest) {
+  Create(Options());
+  FFacade->OnConnectionEstablished = [] { throw std::runtime_error("owner failed"); };
+  FFacade->Connect();
+  Handshake(1);
+  ASSERT_TRUE(WaitUntil([&] { return !Errors().empty(); }));
+  EXPECT_EQ(Errors()[0].Text, "TKolvexClientReceiveThread.Execute --> Exception: owner failed");
+
+  // Had the customization been queued, it would leave first.
+  FFacade->GetPrintJobList();
+  EXPECT_EQ(NextCommand(), 6u);
+}
+
+TEST_F(TessaronInterfaceTest, FullSendQueueDropsTheRequestWithOneLine) {
+  TTessaronLinkOptions options = Options();
+  options.KeepAliveInterval = 20ms;
+  Create(options);
+  FPeer.StopListening();
+  FFacade->Connect();
+  // Keep-alives queued while the link is down would fill the queue before the requests do.
+  std::this_thread::sleep_for(100ms);
+
+  for (std::int32_t job = 0; job < 100; ++job) {
+    FFacade->SetUserDetails(job, u"tag", u"secret", false);
+  }
+  EXPECT_TRUE(FLog.Lines().empty());
+  FFacade->SetUserDetails(100, u"tag", u"secret", false);
+
+  const auto lines = FLog.Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].Level, llError);
+  EXPECT_EQ(lines[0].Code, 7);
+  EXPECT_EQ(lines[0].Text, "TTessaronInterface --> The send queue is full. CMD: (9)");
+  EXPECT_TRUE(Events().empty());
+  EXPECT_FALSE(FFacade->IsConnected());
+}
+
+TEST_F(TessaronInterfaceTest, DestroyWritesNothingOfWhatIsStillQueued) {
+  Create(Options());
+  FFacade->Connect();
+  // The connection stands, but the handshake is held back: the requests wait in the queue.
+  ASSERT_TRUE(FPeer.Accept());
+  ASSERT_TRUE(FPeer.ReceiveRaw(8));
+  FFacade->SetUserDetails(1, u"tag", u"secret", false);
+  FFacade->GetCustomization();
+
+  FFacade.reset();
+  EXPECT_FALSE(FPeer.ReceiveRaw(1, 500ms));
+  EXPECT_TRUE(Events().empty());
+  EXPECT_TRUE(FLog.Lines().empty());
+}
+
+TEST_F(TessaronInterfaceTest, FacadeNeverConnectedIsDestroyedCleanly) {
+  Create(Options());
+  FFacade->SetUserDetails(1, u"tag", u"secret", false);
+  FFacade.reset();
+  EXPECT_FALSE(FPeer.Accept(200ms));
+  EXPECT_TRUE(FLog.Lines().empty());
+}
+
+}  // namespace
