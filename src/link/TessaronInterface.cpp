@@ -1,5 +1,6 @@
 #include "link/TessaronInterface.h"
 
+#include <initializer_list>
 #include <string>
 #include <utility>
 

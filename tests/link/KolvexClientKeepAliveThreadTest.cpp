@@ -12,7 +12,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(KeepAliveThread, FiresOncePerIntervalAndStopsPromptly) {
+TEST(KeepAliveThread, FiresOncePerIntervalCountedFromItsStart) {
   std::atomic<int> firings{0};
   const auto started = std::chrono::steady_clock::now();
   std::chrono::steady_clock::duration firstFiring{};

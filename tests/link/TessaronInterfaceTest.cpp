@@ -142,7 +142,10 @@ TEST_F(TessaronInterfaceTest, KeepAliveIsQueuedOnlyWhileConnected) {
   FPeer.Listen();
   Handshake(1);
   EXPECT_EQ(NextCommand(), 7u);
-  EXPECT_EQ(NextCommand(), 11u);
+  const auto keepAlive = FPeer.ReceiveFrame();
+  ASSERT_TRUE(keepAlive);
+  EXPECT_EQ(keepAlive->Header, (TKolvexClientPacketHeader{TKolvexClientPacketHeader::KolvexMagic, 11, 0, 0}));
+  EXPECT_TRUE(keepAlive->Blocks.empty());  // the header block alone
   EXPECT_EQ(NextCommand(), 11u);
 
   FPeer.CloseConnection();
