@@ -2,29 +2,29 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
-// The seven kinds of log entry; the kind selects the level field and the suffix of a line.
-enum TLogLevel : std::uint8_t {
-  llException = 0,
-  llOSError = 1,
-  llError = 2,
-  llMessage = 3,
-  llDebug = 4,
-  llDevDebug = 5,
-  llNetworkTraffic = 6,
-};
+#include "logging/LogMessages.h"
+
+class TLogManager;
 
 // The client's logging entry points. Both return normally in every case: the link calls them
-// from its failure handlers and carries on.
-void LogError(std::int32_t code, const std::u16string& message);
-void LogMessage(const std::u16string& message);
+// from its failure handlers and carries on. The first call of the run creates the log manager.
+void LogError(std::int32_t code, const std::u16string& message);  // CR LF pairs become ", "
+void LogMessage(const std::u16string& message);                  // line breaks are kept
+
+// The text with every CR LF pair replaced by ", "; a lone CR or LF stays.
+std::u16string StripLineFeeds(const std::u16string& text);
+
+// The single log manager, created by the first call; two threads calling at once get the same one.
+std::shared_ptr<TLogManager> GLogManager();
 
 // Shuts the log down as the program end does: the stop line is written and the writer thread
 // ends. A later log call starts a new log. Tests call it before they remove their HOME.
 void FreeLogManager();
 
-// Test seam: called with every entry as it is made, on the thread that logs it. Pass an empty
-// function to stop observing.
+// Test seam: called with every entry that LogError and LogMessage make, on the thread that logs
+// it (not with the log's own start and stop lines). Pass an empty function to stop observing.
 using TLogEntryObserver = std::function<void(TLogLevel level, std::int32_t code, const std::u16string& message)>;
 void SetLogEntryObserver(TLogEntryObserver observer);

@@ -79,6 +79,13 @@ std::u16string ExtractFileName(const std::u16string& fileName) {
   return delimiter == std::u16string::npos ? fileName : fileName.substr(delimiter + 1);
 }
 
+std::u16string ChangeFileExt(const std::u16string& fileName, const std::u16string& extension) {
+  const std::size_t folderLength = fileName.size() - ExtractFileName(fileName).size();
+  const std::size_t dot = fileName.rfind(u'.');
+  const bool hasExtension = dot != std::u16string::npos && dot >= folderLength;
+  return (hasExtension ? fileName.substr(0, dot) : fileName) + extension;
+}
+
 bool ForceDirectories(const std::u16string& folder) {
   const std::string path = Utf16ToUtf8(folder);
   if (path.empty()) {
@@ -148,6 +155,23 @@ void WriteFileAtomically(const std::u16string& fileName, const std::string& cont
   if (!done) {
     ::unlink(temporary.c_str());
     RaiseFileError(u"Cannot write", fileName, error);
+  }
+}
+
+void AppendToFile(const std::u16string& fileName, const std::string& header, const std::string& content) {
+  const std::string path = Utf16ToUtf8(fileName);
+  std::string text = content;
+  int descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (descriptor < 0 && errno == ENOENT) {
+    descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, OwnerOnlyFile);
+    text = header + content;
+  }
+  TFileDescriptor file(descriptor);
+  if (file.Get() < 0 || !WriteAll(file.Get(), text.data(), text.size())) {
+    RaiseFileError(u"Cannot write", fileName, errno);
+  }
+  if (!file.Close()) {
+    RaiseFileError(u"Cannot write", fileName, errno);
   }
 }
 

@@ -13,6 +13,10 @@ std::u16string ExtractFilePath(const std::u16string& fileName);
 // The file part of a path, after its last "/".
 std::u16string ExtractFileName(const std::u16string& fileName);
 
+// The path with the extension of its file part (from its last ".") replaced; an empty
+// extension removes it.
+std::u16string ChangeFileExt(const std::u16string& fileName, const std::u16string& extension);
+
 // Creates the folder and every missing folder above it, owner-only (0700), since they may
 // hold the stored tag password. True when the folder exists afterwards.
 bool ForceDirectories(const std::u16string& folder);
@@ -28,6 +32,11 @@ std::optional<std::string> ReadFileBytes(const std::u16string& fileName);
 // crash or a full disk never leaves a half-written file. Raises an EKolvexException that names
 // the file when it cannot be written.
 void WriteFileAtomically(const std::u16string& fileName, const std::string& content);
+
+// Appends `content` to a file and closes it again. A file that does not exist yet is created
+// owner-only and begins with `header`. Raises an EKolvexException naming the file when it cannot
+// be created, opened or written.
+void AppendToFile(const std::u16string& fileName, const std::string& header, const std::string& content);
 
 // Copies a whole file; false when the copy is incomplete (a partial destination is removed).
 bool CopyFileTo(const std::u16string& source, const std::u16string& destination);

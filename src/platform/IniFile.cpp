@@ -255,3 +255,27 @@ std::string TMemIniFile::Image() const {
 }
 
 void TMemIniFile::UpdateFile() const { WriteFileAtomically(FFileName, Image()); }
+
+std::u16string ReadStringOrAddDefault(TMemIniFile& ini, const std::u16string& section, const std::u16string& key,
+                                      const std::u16string& defaultValue) {
+  if (!ini.ValueExists(section, key)) {
+    ini.WriteString(section, key, defaultValue);
+  }
+  return ini.ReadString(section, key, defaultValue);
+}
+
+std::int32_t ReadIntegerOrAddDefault(TMemIniFile& ini, const std::u16string& section, const std::u16string& key,
+                                     std::int32_t defaultValue) {
+  if (!ini.ValueExists(section, key)) {
+    ini.WriteInteger(section, key, defaultValue);
+  }
+  return ini.ReadInteger(section, key, defaultValue);
+}
+
+bool ReadBoolOrAddDefault(TMemIniFile& ini, const std::u16string& section, const std::u16string& key,
+                          bool defaultValue) {
+  if (!ini.ValueExists(section, key)) {
+    ini.WriteBool(section, key, defaultValue);
+  }
+  return ini.ReadBool(section, key, defaultValue);
+}

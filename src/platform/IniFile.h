@@ -63,6 +63,14 @@ private:
   std::vector<TSection> FSections;
 };
 
+// Read a key, after writing its default into the image when the key is missing.
+std::u16string ReadStringOrAddDefault(TMemIniFile& ini, const std::u16string& section, const std::u16string& key,
+                                      const std::u16string& defaultValue);
+std::int32_t ReadIntegerOrAddDefault(TMemIniFile& ini, const std::u16string& section, const std::u16string& key,
+                                     std::int32_t defaultValue);
+bool ReadBoolOrAddDefault(TMemIniFile& ini, const std::u16string& section, const std::u16string& key,
+                          bool defaultValue);
+
 // Parses a signed 32-bit integer in the forms TMemIniFile::ReadInteger accepts.
 std::optional<std::int32_t> TryStrToInt(const std::u16string& text);
 

@@ -26,30 +26,6 @@ constexpr std::int32_t DefaultDetailsPopupTimeout = 3000;
 
 std::unique_ptr<TKolvexClientSettings> GKolvexClientSettingsInstance;
 
-// A key the file lacks is written with its default before it is read.
-std::u16string ReadString(TMemIniFile& ini, const std::u16string& section, const std::u16string& key,
-                          const std::u16string& defaultValue) {
-  if (!ini.ValueExists(section, key)) {
-    ini.WriteString(section, key, defaultValue);
-  }
-  return ini.ReadString(section, key, defaultValue);
-}
-
-std::int32_t ReadInteger(TMemIniFile& ini, const std::u16string& section, const std::u16string& key,
-                         std::int32_t defaultValue) {
-  if (!ini.ValueExists(section, key)) {
-    ini.WriteInteger(section, key, defaultValue);
-  }
-  return ini.ReadInteger(section, key, defaultValue);
-}
-
-bool ReadBool(TMemIniFile& ini, const std::u16string& section, const std::u16string& key, bool defaultValue) {
-  if (!ini.ValueExists(section, key)) {
-    ini.WriteBool(section, key, defaultValue);
-  }
-  return ini.ReadBool(section, key, defaultValue);
-}
-
 }  // namespace
 
 std::u16string EncodeTagPassword(const std::u16string& password) {
@@ -78,10 +54,10 @@ void TKolvexClientSettings::ReadGlobalSettings() {
   const std::u16string fileName = GetGlobalIniFileName();
   ForceDirectories(ExtractFilePath(fileName));  // a missing folder shows when the file is written back
   EditIniFile(fileName, [this](TMemIniFile& ini) {
-    FServerAddress = ReadString(ini, SectionConnection, KeyServerAddress, DefaultServerAddress);
-    FAllowDetailsStorage = ReadBool(ini, SectionGeneral, KeyAllowDetailsStorage, false);
-    FDetailsPopupTimeout = ReadInteger(ini, SectionGeneral, KeyDetailsPopupTimeout, DefaultDetailsPopupTimeout);
-    FLanguage = ReadString(ini, SectionGeneral, KeyLanguage, FLanguage);
+    FServerAddress = ReadStringOrAddDefault(ini, SectionConnection, KeyServerAddress, DefaultServerAddress);
+    FAllowDetailsStorage = ReadBoolOrAddDefault(ini, SectionGeneral, KeyAllowDetailsStorage, false);
+    FDetailsPopupTimeout = ReadIntegerOrAddDefault(ini, SectionGeneral, KeyDetailsPopupTimeout, DefaultDetailsPopupTimeout);
+    FLanguage = ReadStringOrAddDefault(ini, SectionGeneral, KeyLanguage, FLanguage);
   });
 }
 
@@ -89,9 +65,9 @@ void TKolvexClientSettings::ReadUserSettings() {
   const std::u16string fileName = GetUserIniFileName();
   ForceDirectories(ExtractFilePath(fileName));
   EditIniFile(fileName, [this](TMemIniFile& ini) {
-    FKeepUserDetails = ReadBool(ini, SectionGeneral, KeyKeepUserDetails, false);
-    FTagData = ReadString(ini, SectionGeneral, KeyTagData, u"");
-    FTagPassword = DecodeTagPassword(ReadString(ini, SectionGeneral, KeyTagPassword, EncodeTagPassword(u"")));
+    FKeepUserDetails = ReadBoolOrAddDefault(ini, SectionGeneral, KeyKeepUserDetails, false);
+    FTagData = ReadStringOrAddDefault(ini, SectionGeneral, KeyTagData, u"");
+    FTagPassword = DecodeTagPassword(ReadStringOrAddDefault(ini, SectionGeneral, KeyTagPassword, EncodeTagPassword(u"")));
   });
 }
 

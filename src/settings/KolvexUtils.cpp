@@ -23,14 +23,7 @@ std::u16string GetKolvexIniPath() { return GetKolvexDataPath() + u"ini/"; }
 
 std::u16string GetKolvexLogPath() { return GetKolvexDataPath() + u"log/"; }
 
-std::u16string GetApplicationName() {
-  std::u16string name = ExtractFileName(ParamStr(0));
-  const std::size_t dot = name.rfind(u'.');
-  if (dot != std::u16string::npos) {
-    name.erase(dot);
-  }
-  return name;
-}
+std::u16string GetApplicationName() { return ChangeFileExt(ExtractFileName(ParamStr(0)), u""); }
 
 // The build's project version stands in for the application bundle's version.
 std::u16string GetFileVersionString(const std::u16string& /*fileName*/) { return Utf8ToUtf16(KOLVEX_CLIENT_VERSION); }

@@ -1,0 +1,173 @@
+#include "logging/LogManager.h"
+
+#include "logging/LogLineFormat.h"
+#include "platform/FileUtils.h"
+#include "platform/IniFile.h"
+#include "platform/TextConversion.h"
+#include "settings/KolvexUtils.h"
+
+namespace {
+
+// Held for the whole of a line write, so that lines and rotations never interleave. It is never
+// held together with GLogCacheLock.
+std::mutex GLogFileLock;
+
+constexpr char16_t SectionGeneral[] = u"general";
+constexpr char16_t SectionDebug[] = u"debug";
+
+std::string HeaderLine() {
+  return "Log file created " + Utf16ToUtf8(FormatDateTime(u"yyyy-mm-dd hh:nn:ss", Now())) + "\n";
+}
+
+}  // namespace
+
+TLogManager::TLogManager() : TLogManager(std::u16string()) {}
+
+// A logging.ini that cannot be read or written back, or a log that cannot be written at all,
+// must not keep the client from logging later: the defaults stay in force and every later line
+// tries the files again.
+TLogManager::TLogManager(std::u16string customLogFileName, TLogWriterTimings timings)
+    : FCustomLogFileName(std::move(customLogFileName)) {
+  try {
+    ReadSettings();
+  } catch (...) {
+  }
+  GetLogFileNameAndPath();
+  FLogWriterThread = std::make_unique<TLogWriterThread>(FLogCache, std::move(timings));
+  FLogWriterThread->OnLogMessages = [this](const TLogMessages* logMessages) { InternLogMessages(logMessages); };
+  FLogWriterThread->OnUpdateSettings = [this] { UpdateSettings(); };
+  FLogWriterThread->OnCleanup = [this] { Cleanup(); };
+  FLogWriterThread->Start();
+  for (int i = 0; i < 2; ++i) {
+    try {
+      WriteLineToLogFile(u"");
+    } catch (...) {
+    }
+  }
+  LogLine(llMessage, u"STARTED " + ApplicationNameAndVersion(), 0, u"", u"");
+}
+
+TLogManager::~TLogManager() {
+  try {
+    LogLine(llMessage, u"STOPPED " + ApplicationNameAndVersion(), 0, u"", u"");
+  } catch (...) {
+  }
+  FLogShuttingDown = true;
+  FLogWriterThread->TerminateAndWait();  // its last flush writes the stop line
+  FLogWriterThread.reset();
+}
+
+std::u16string TLogManager::ApplicationNameAndVersion() const {
+  std::lock_guard<std::mutex> lock(FNamesLock);
+  return FApplicationName + u" " + FApplicationVersion;
+}
+
+bool TLogManager::LogLine(TLogLevel logLevel, const std::u16string& logMessage, std::int32_t logCode,
+                          const std::u16string& location, const std::u16string& exClassName) {
+  if (FLogShuttingDown || !FLoggingEnabled) {
+    return false;
+  }
+  auto entry = std::make_unique<TLogMessage>();
+  entry->SetLogLevel(logLevel);
+  entry->SetLogMessage(logMessage);
+  entry->SetLogCode(logCode);
+  entry->SetDateTime(Now());
+  {
+    std::lock_guard<std::mutex> lock(FNamesLock);
+    entry->SetApplicationName(FApplicationName);
+    entry->SetApplicationVersion(FApplicationVersion);
+  }
+  entry->SetLocation(location);
+  entry->SetExClassName(exClassName);
+  std::lock_guard<std::mutex> lock(GLogCacheLock);
+  FLogCache.Add(std::move(entry));
+  return true;
+}
+
+// A line that can be written nowhere ends the batch; its remaining entries are lost.
+void TLogManager::InternLogMessages(const TLogMessages* logMessages) {
+  if (logMessages == nullptr) {
+    return;
+  }
+  for (std::int32_t i = 0; i < logMessages->Count(); ++i) {
+    WriteLineToLogFile(FormatLogLine(logMessages->Items(i)));
+  }
+}
+
+void TLogManager::UpdateSettings() {
+  ReadSettings();
+  GetLogFileNameAndPath();
+}
+
+void TLogManager::Cleanup() { CleanupHistoryByMonths(FMonthsToKeepHistory); }
+
+// History files are kept: "Months to keep history" has no effect beyond its place in the file.
+void TLogManager::CleanupHistoryByMonths(std::int32_t /*months*/) {}
+
+void TLogManager::ReadSettings() {
+  const std::u16string folder = GetKolvexIniPath();
+  ForceDirectories(folder);  // a missing folder shows when the file is written back
+  EditIniFile(IncludeTrailingPathDelimiter(folder) + u"logging.ini", [this](TMemIniFile& ini) {
+    try {
+      FMaxLogFileSize = ReadIntegerOrAddDefault(ini, SectionGeneral, u"Logging MaxFileSize", 10000000);
+      FLoggingEnabled = ReadBoolOrAddDefault(ini, SectionGeneral, u"Logging Enabled", true) && !FGeneralLogDisabled;
+      const std::u16string logFilePath = ReadStringOrAddDefault(ini, SectionGeneral, u"Logging Path", u"");
+      {
+        std::lock_guard<std::mutex> lock(GLogFileLock);
+        FLogFilePath = logFilePath;
+      }
+      FDebugLogEnabled = ReadBoolOrAddDefault(ini, SectionDebug, u"Debug Logging Enabled", false) || FDevDebugLogEnabled;
+      FNetworkTrafficLogEnabled = ReadBoolOrAddDefault(ini, SectionDebug, u"Logging Network Traffic", false);
+      FMonthsToKeepHistory = ReadIntegerOrAddDefault(ini, SectionGeneral, u"Months to keep history", 3);
+    } catch (...) {
+      // The values read so far stay in force.
+    }
+  });
+}
+
+void TLogManager::GetLogFileNameAndPath() {
+  try {
+    std::u16string applicationName = GetApplicationName();
+    {
+      std::lock_guard<std::mutex> lock(FNamesLock);
+      FApplicationName = applicationName;
+      FApplicationVersion = GetApplicationVersionString();
+    }
+    std::lock_guard<std::mutex> lock(GLogFileLock);
+    if (FLogFilePath.empty()) {
+      FLogFilePath = GetKolvexLogPath();
+    }
+    ForceDirectories(FLogFilePath);
+    FLogFileName = IncludeTrailingPathDelimiter(FLogFilePath) +
+                   (FCustomLogFileName.empty() ? applicationName : FCustomLogFileName) + u".log";
+  } catch (...) {
+    // The names keep what was assigned before the failure.
+  }
+}
+
+bool TLogManager::WriteLineToLogFile(const std::u16string& line) {
+  std::lock_guard<std::mutex> lock(GLogFileLock);
+  ForceDirectories(FLogFilePath);
+  const std::u16string folder = IncludeTrailingPathDelimiter(FLogFilePath);
+  const std::u16string baseName = ChangeFileExt(ExtractFileName(FLogFileName), u"");
+  const std::u16string errorFileName = folder + baseName + u"_ERROR.log";
+
+  if (GetFileSize(FLogFileName) > FMaxLogFileSize) {
+    const std::u16string historyFolder = folder + u"his/";
+    ForceDirectories(historyFolder);
+    const std::u16string historyFileName =
+        historyFolder + baseName + u"_" + FormatDateTime(u"yyyy-mm-dd hh_nn_ss", Now()) + u".log";
+    if (CopyFileTo(FLogFileName, historyFileName)) {
+      DeleteFile(FLogFileName);  // a failed delete makes the next line copy again
+    }
+  }
+
+  const std::string text = Utf16ToUtf8(line) + "\n";
+  try {
+    AppendToFile(FLogFileName, HeaderLine(), text);
+    return true;
+  } catch (...) {
+  }
+  AppendToFile(errorFileName, HeaderLine(), text);  // a failure here reaches the caller
+  return true;
+}
