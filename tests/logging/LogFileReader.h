@@ -1,6 +1,6 @@
 #pragma once
 
-#include <regex>
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,14 +19,27 @@ inline std::vector<std::string> ReadLogLines(const std::string& fileName) {
   return lines;
 }
 
+// "#" in the pattern stands for any digit, every other character for itself.
+inline bool MatchesPattern(const std::string& text, const std::string& pattern) {
+  if (text.size() != pattern.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool matches = pattern[i] == '#' ? text[i] >= '0' && text[i] <= '9' : text[i] == pattern[i];
+    if (!matches) {
+      return false;
+    }
+  }
+  return true;
+}
+
 inline bool IsHeaderLine(const std::string& line) {
-  return std::regex_match(line, std::regex(R"(Log file created \d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"));
+  return MatchesPattern(line, "Log file created ####-##-## ##:##:##");
 }
 
 // A line with a time stamp, the version field, thread 000000 and the given level field and text.
 inline bool IsLogLine(const std::string& line, const std::string& levelField, const std::string& text) {
-  const std::string prefix = line.substr(0, 24);
   const std::string version = Utf16ToUtf8(PadString(GetApplicationVersionString(), 12));
-  return std::regex_match(prefix, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\|)")) &&
-         line.substr(24) == version + "|000000|" + levelField + "| " + text;
+  return MatchesPattern(line.substr(0, 24), "####-##-## ##:##:##.###|") &&
+         line.substr(std::min<std::size_t>(24, line.size())) == version + "|000000|" + levelField + "| " + text;
 }

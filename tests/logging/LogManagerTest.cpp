@@ -118,8 +118,7 @@ TEST_F(LogManager, MaximumSizeZeroRotatesBeforeEveryLine) {
   int historyFiles = 0;
   for (const auto& entry : std::filesystem::directory_iterator(LogFolder + "/his")) {
     ++historyFiles;
-    EXPECT_TRUE(std::regex_match(entry.path().filename().string(),
-                                 std::regex(R"(KolvexMiniClient_\d{4}-\d\d-\d\d \d\d_\d\d_\d\d\.log)")))
+    EXPECT_TRUE(MatchesPattern(entry.path().filename().string(), "KolvexMiniClient_####-##-## ##_##_##.log"))
         << entry.path();
     EXPECT_TRUE(IsHeaderLine(ReadLogLines(entry.path()).at(0)));
   }
@@ -134,8 +133,8 @@ TEST_F(LogManager, LoggingPathWithoutTrailingDelimiterAndACustomName) {
   Manager.reset();
   EXPECT_EQ(ReadLogLines(folder + "/custom.log").size(), 2u);
   EXPECT_FALSE(std::filesystem::is_empty(folder + "/his"));
-  EXPECT_TRUE(std::regex_match(std::filesystem::directory_iterator(folder + "/his")->path().filename().string(),
-                               std::regex(R"(custom_.*\.log)")));
+  EXPECT_TRUE(MatchesPattern(std::filesystem::directory_iterator(folder + "/his")->path().filename().string(),
+                             "custom_####-##-## ##_##_##.log"));
   EXPECT_FALSE(std::filesystem::exists(LogFolder)) << "the default folder stays unused";
 }
 
