@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+#include "ManagerFixture.h"
+#include "settings/KolvexClientSettings.h"
+
+namespace {
+
+enum class TRequest { UserDetails, JobCode };
+enum class TState { Pending, Shown, Answered };
+
+struct TDuplicateCase {
+  TRequest First;
+  TState State;
+  TRequest Second;
+};
+
+class PrintJobActionManager : public ManagerFixture {};
+
+TEST_F(PrintJobActionManager, UserDetailsRequestBecomesAPendingAction) {
+  CreateManager(NoSecondPass);
+  StartAndConnect();
+  SendUserDetailsRequired(42, u"report.pdf");
+  const TPrintJobAction* action = WaitForAction(42);
+  ASSERT_NE(action, nullptr);
+  const auto lock = Manager->PrintJobActions().Lock();
+  EXPECT_EQ(action->MessageText(), u"Please provide user details");
+  EXPECT_EQ(action->MessageType(), pmtEnterUserDetails);
+  EXPECT_EQ(action->DocumentName(), u"report.pdf");
+  EXPECT_TRUE(action->Mandatory() && action->DetailsComplete());
+  EXPECT_FALSE(action->OnceShown() || action->Handled());
+}
+
+TEST_F(PrintJobActionManager, JobCodeRequestBecomesAPendingActionWithoutText) {
+  CreateManager(NoSecondPass);
+  StartAndConnect();
+  SendJobCode(7, u"poster.pdf");
+  const TPrintJobAction* action = WaitForAction(7);
+  ASSERT_NE(action, nullptr);
+  const auto lock = Manager->PrintJobActions().Lock();
+  EXPECT_TRUE(action->MessageText().empty());
+  EXPECT_EQ(action->MessageType(), pmtJobCode);
+  EXPECT_EQ(action->DocumentName(), u"poster.pdf");
+  EXPECT_EQ(action->JobCode(), u"J-1");
+  EXPECT_EQ(action->Price(), u"1.50");
+  EXPECT_EQ(action->NumberOfPages(), 3);
+  EXPECT_TRUE(action->Mandatory() && action->DetailsComplete());
+}
+
+// A second request for a listed print job, of either kind and in every state short of removal,
+// adds nothing. The requests are handled in the order sent, so once a later request's action is
+// listed the duplicate has been handled too.
+TEST_F(PrintJobActionManager, RequestForAListedPrintJobAddsNothing) {
+  const std::vector<TDuplicateCase> cases = {
+      {TRequest::UserDetails, TState::Pending, TRequest::UserDetails},
+      {TRequest::UserDetails, TState::Shown, TRequest::UserDetails},
+      {TRequest::UserDetails, TState::Answered, TRequest::UserDetails},
+      {TRequest::JobCode, TState::Pending, TRequest::JobCode},
+      {TRequest::JobCode, TState::Answered, TRequest::JobCode},
+      {TRequest::UserDetails, TState::Pending, TRequest::JobCode},
+      {TRequest::JobCode, TState::Shown, TRequest::UserDetails},
+  };
+  CreateManager(NoSecondPass);
+  StartAndConnect();
+  const auto send = [this](TRequest request, std::int32_t printJobID, const std::u16string& name) {
+    request == TRequest::UserDetails ? SendUserDetailsRequired(printJobID, name) : SendJobCode(printJobID, name);
+  };
+  std::int32_t printJobID = 100;
+  for (const TDuplicateCase& c : cases) {
+    const std::int32_t duplicateID = ++printJobID;
+    const std::int32_t laterID = ++printJobID;
+    send(c.First, duplicateID, u"first");
+    TPrintJobAction* first = WaitForAction(duplicateID);
+    ASSERT_NE(first, nullptr);
+    if (c.State != TState::Pending) {
+      ASSERT_EQ(Manager->PrintJobActions().GetAction(), first);
+    }
+    if (c.State == TState::Answered) {
+      Answer(*first, u"tag", u"secret", false);
+    }
+    send(c.Second, duplicateID, u"second");
+    send(TRequest::UserDetails, laterID, u"later");
+    ASSERT_NE(WaitForAction(laterID), nullptr);
+
+    const auto lock = Manager->PrintJobActions().Lock();
+    const std::int32_t count = Manager->PrintJobActions().Count();
+    ASSERT_GE(count, 2);
+    EXPECT_EQ(Manager->PrintJobActions().Items(count - 2), first) << "case for print job " << duplicateID;
+    EXPECT_EQ(first->DocumentName(), u"first");
+  }
+}
+
+// An answered job-code action goes without a message to the server, and a user-details action
+// goes with one; once removed, a new request for the same print job is listed again.
+TEST_F(PrintJobActionManager, AnsweredActionsAreRemovedAndTheirJobsCanComeBack) {
+  CreateManager(QuickPasses);
+  StartAndConnect();
+  SendJobCode(5, u"job code");
+  SendUserDetailsRequired(6, u"user details");
+  TPrintJobAction* jobCode = WaitForAction(5);
+  TPrintJobAction* userDetails = WaitForAction(6);
+  ASSERT_TRUE(jobCode != nullptr && userDetails != nullptr);
+
+  Answer(*jobCode, u"ignored", u"ignored", false);
+  ASSERT_TRUE(WaitUntil([&] { return !IsListed(5); }));
+  Answer(*userDetails, u"tag", u"secret", false);
+  const auto answer = ReceiveUserDetails();
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(answer->PrintJobID, 6);  // the first and only command 9
+  ASSERT_TRUE(WaitUntil([&] { return !IsListed(6); }));
+
+  SendUserDetailsRequired(6, u"user details again");
+  TPrintJobAction* again = WaitForAction(6);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(Manager->PrintJobActions().GetAction(), again);
+}
+
+// Handled actions anywhere in the list are answered in list order and removed in one pass;
+// the unanswered ones between them stay.
+TEST_F(PrintJobActionManager, HandledActionsAreAnsweredInListOrder) {
+  CreateManager(QuickPasses);
+  StartAndConnect();
+  for (std::int32_t printJobID = 1; printJobID <= 5; ++printJobID) {
+    SendUserDetailsRequired(printJobID, u"doc");
+  }
+  ASSERT_NE(WaitForAction(5), nullptr);
+  {
+    // Answered together, so one pass sees all three.
+    const auto lock = Manager->PrintJobActions().Lock();
+    for (const std::int32_t printJobID : {1, 2, 4}) {
+      Answer(*Manager->PrintJobActions().FindByPrintJobID(printJobID), u"tag", u"pw", false);
+    }
+  }
+  std::vector<std::int32_t> answered;
+  for (int i = 0; i < 3; ++i) {
+    const auto answer = ReceiveUserDetails();
+    ASSERT_TRUE(answer.has_value());
+    answered.push_back(answer->PrintJobID);
+  }
+  EXPECT_EQ(answered, (std::vector<std::int32_t>{1, 2, 4}));
+  ASSERT_TRUE(WaitUntil([&] { return Manager->PrintJobActions().Count() == 2; }));
+  EXPECT_TRUE(IsListed(3) && IsListed(5));
+}
+
+// With the link down the answer is queued all the same, the action is removed, and the answer
+// reaches the server once the link is up.
+TEST_F(PrintJobActionManager, AnswerIsQueuedWhileTheLinkIsDown) {
+  CreateManager(QuickPasses);
+  auto action = std::make_unique<TPrintJobAction>();
+  action->SetPrintJobID(77);
+  action->SetMessageType(pmtEnterUserDetails);
+  action->SetDetailsComplete(true);
+  TPrintJobAction& listed = *action;
+  Manager->PrintJobActions().Add(std::move(action));
+  Answer(listed, u"offline", u"pw", true);
+  ASSERT_TRUE(WaitUntil([&] { return Manager->PrintJobActions().Count() == 0; }));
+
+  StartAndConnect();
+  const auto answer = ReceiveUserDetails();
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(answer->PrintJobID, 77);
+  EXPECT_EQ(answer->TagData, u"offline");
+  EXPECT_TRUE(answer->Cancel);
+}
+
+// While an answer waits for room in the full send queue, the list stays free for the window:
+// the second action is still listed and the list can be read. Holding the lock through the
+// hand-over would show the list only after that action was gone.
+TEST_F(PrintJobActionManager, ListStaysFreeWhileAnAnswerWaitsForTheSendQueue) {
+  TPrintJobActionManagerOptions options = TestOptions(QuickPasses);
+  options.Link.SendQueueDepth = 1;  // the link is never started, so one answer fills it
+  options.Link.QueuePushTimeout = std::chrono::milliseconds(400);
+  CreateManager(options);
+  {
+    const auto lock = Manager->PrintJobActions().Lock();
+    for (const std::int32_t printJobID : {1, 2}) {
+      auto action = std::make_unique<TPrintJobAction>();
+      action->SetPrintJobID(printJobID);
+      action->SetMessageType(pmtEnterUserDetails);
+      Answer(*action, u"tag", u"pw", false);
+      Manager->PrintJobActions().Add(std::move(action));
+    }
+  }
+  EXPECT_TRUE(WaitUntil([&] { return Manager->PrintJobActions().Count() == 1; }));
+}
+
+TEST_F(PrintJobActionManager, EmptyServerAddressChangesAndSavesNothing) {
+  GKolvexClientSettings().SetServerAddress(u"::1");
+  GKolvexClientSettings().SaveSettings();
+  const std::string iniFile = Home.Path() + "/kolvex/ini/kolvexclient.ini";
+  const std::string before = ReadTestFile(iniFile);
+  CreateManager(NoSecondPass);
+  GKolvexClientSettings().SetServerAddress(u"127.0.0.1");  // an unsaved change stays unsaved
+
+  Manager->SetServerAddress(u"");
+  EXPECT_EQ(Manager->GetServerAddress(), u"127.0.0.1");
+  EXPECT_EQ(ReadTestFile(iniFile), before);
+}
+
+// The stored address leads nowhere (nothing listens on ::1 there); the address set before
+// Start is the one the link connects to, and it is saved.
+TEST_F(PrintJobActionManager, ServerAddressReachesTheLinkBeforeItStartsAndIsSaved) {
+  GKolvexClientSettings().SetServerAddress(u"::1");
+  CreateManager(NoSecondPass);
+  Manager->SetServerAddress(u"127.0.0.1");
+  EXPECT_EQ(Manager->GetServerAddress(), u"127.0.0.1");
+  StartAndConnect();
+
+  FreeKolvexClientSettings();  // read the file again
+  EXPECT_EQ(GKolvexClientSettings().ServerAddress(), u"127.0.0.1");
+}
+
+// At the end, pending and answered actions are freed and nothing is sent for them; the
+// reaction thread stops at once although its next pass is an hour away.
+TEST_F(PrintJobActionManager, EndDropsListedActionsWithoutReply) {
+  CreateManager(NoSecondPass);
+  StartAndConnect();
+  SendUserDetailsRequired(1, u"pending");
+  SendUserDetailsRequired(2, u"answered");
+  TPrintJobAction* answered = WaitForAction(2);
+  ASSERT_TRUE(answered != nullptr && WaitForAction(1) != nullptr);
+  Answer(*answered, u"tag", u"pw", false);
+
+  Manager.reset();
+  EXPECT_FALSE(ReceiveUserDetails().has_value());
+}
+
+TEST_F(PrintJobActionManager, ForwardsConnectionEventsAndCustomization) {
+  CreateManager(NoSecondPass);
+  std::atomic<int> established{0}, lost{0}, restored{0};
+  std::atomic<bool> customized{false};
+  Manager->OnConnectionEstablished = [&] { ++established; };
+  Manager->OnConnectionLost = [&] { ++lost; };
+  Manager->OnConnectionRestored = [&] { ++restored; };
+  std::u16string linkText;
+  Manager->OnCustomization = [&](const std::u16string& text, const std::u16string&, const std::u16string&,
+                                 std::istream&, bool, bool) {
+    linkText = text;
+    customized = true;
+  };
+  StartAndConnect();
+  ASSERT_TRUE(WaitUntil([&] { return established == 1; }));
+
+  TIdBytes payload(24 + 4);
+  SetInteger(payload, 0, 4);
+  SetString(payload, 24, u"ab");
+  Peer.SendFrame({TKolvexClientPacketHeader::KolvexMagic, 1007, static_cast<std::uint32_t>(payload.size()), 24},
+                 payload);
+  ASSERT_TRUE(WaitUntil([&] { return customized.load(); }));
+  EXPECT_EQ(linkText, u"ab");
+
+  Peer.CloseConnection();
+  ASSERT_TRUE(Peer.AcceptAndHandshake(TTessaronTestPeer::MakeKey(2)).has_value());
+  ASSERT_TRUE(WaitUntil([&] { return restored == 1; }));
+  EXPECT_EQ(lost, 1);
+  EXPECT_EQ(established, 1);
+}
+
+class GlobalPrintJobActionManager : public ::testing::Test {
+protected:
+  ~GlobalPrintJobActionManager() override { FreePrintJobActionManager(); }
+  TTemporaryHome Home;
+};
+
+TEST_F(GlobalPrintJobActionManager, IsCreatedOnceAndAgainAfterAFailedCreation) {
+  // A HOME that is a file: the settings cannot be read, so the manager is not built.
+  const std::string blocked = Home.Path() + "/not-a-folder";
+  WriteTestFile(blocked, "");
+  ::setenv("HOME", blocked.c_str(), 1);
+  EXPECT_ANY_THROW(GPrintJobActionManager());
+
+  ::setenv("HOME", Home.Path().c_str(), 1);
+  TPrintJobActionManager& manager = GPrintJobActionManager();
+  EXPECT_EQ(&GPrintJobActionManager(), &manager);
+  EXPECT_EQ(manager.PrintJobActions().Count(), 0);
+  FreePrintJobActionManager();
+  FreePrintJobActionManager();  // nothing left to free
+}
+
+}  // namespace
