@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/IniFile.h"
@@ -12,7 +13,10 @@
 namespace {
 
 const std::string& FuzzFilePath() {
-  static const std::string path = "/tmp/kolvex-ini-fuzz-" + std::to_string(getpid()) + ".ini";
+  static const std::string path = [] {
+    std::atexit([] { std::remove(FuzzFilePath().c_str()); });
+    return "/tmp/kolvex-ini-fuzz-" + std::to_string(getpid()) + ".ini";
+  }();
   return path;
 }
 
