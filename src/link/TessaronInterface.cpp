@@ -127,9 +127,9 @@ void TTessaronInterface::SetPrintJobDetails(std::int32_t APrintJobID, std::int32
   PushCommand(KolvexClientRequests::SetPrintJobDetails(APrintJobID, ACostcenterID));
 }
 
-void TTessaronInterface::SetUserDetails(std::int32_t APrintJobID, const std::u16string& ATagData,
+bool TTessaronInterface::SetUserDetails(std::int32_t APrintJobID, const std::u16string& ATagData,
                                         const std::u16string& ATagPassword, bool ACancel) {
-  PushCommand(KolvexClientRequests::SetUserDetails(APrintJobID, ATagData, ATagPassword, ACancel));
+  return PushCommand(KolvexClientRequests::SetUserDetails(APrintJobID, ATagData, ATagPassword, ACancel));
 }
 
 void TTessaronInterface::GetCustomerInfo() { PushCommand(KolvexClientRequests::GetCustomerInfo()); }

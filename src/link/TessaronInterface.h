@@ -59,8 +59,10 @@ public:
   void DeletePrintJob(std::int32_t APrintJobID);
   void GetPrintJobPreview(std::int32_t APrintJobID);
   void SetPrintJobDetails(std::int32_t APrintJobID, std::int32_t ACostcenterID);
-  void SetUserDetails(std::int32_t APrintJobID, const std::u16string& ATagData, const std::u16string& ATagPassword,
-                      bool ACancel);
+  // False when the send queue stayed full and the answer was dropped (and logged), so that the
+  // caller can keep the answer and try again.
+  [[nodiscard]] bool SetUserDetails(std::int32_t APrintJobID, const std::u16string& ATagData,
+                                    const std::u16string& ATagPassword, bool ACancel);
   void GetCustomerInfo();
   void GetCostCenters();
   void GetPrintJobList();

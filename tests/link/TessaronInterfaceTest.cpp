@@ -136,16 +136,24 @@ TEST_F(TessaronInterfaceTest, KeepAliveIsQueuedOnlyWhileConnected) {
   Create(options);
   FPeer.StopListening();
   FFacade->Connect();
-  // Several intervals pass while the client cannot connect: none of them may queue anything,
-  // or it would leave ahead of the customization request.
+  // Several intervals pass while the client cannot connect: none of them may queue anything.
+  // Once connected, the keep-alive that is due by then races the customization request, so at
+  // most one keep-alive may come before it.
   std::this_thread::sleep_for(300ms);
   FPeer.Listen();
   Handshake(1);
-  EXPECT_EQ(NextCommand(), 7u);
-  const auto keepAlive = FPeer.ReceiveFrame();
-  ASSERT_TRUE(keepAlive);
-  EXPECT_EQ(keepAlive->Header, (TKolvexClientPacketHeader{TKolvexClientPacketHeader::KolvexMagic, 11, 0, 0}));
-  EXPECT_TRUE(keepAlive->Blocks.empty());  // the header block alone
+  std::vector<std::uint32_t> firstCommands;
+  for (int i = 0; i < 2; ++i) {
+    const auto frame = FPeer.ReceiveFrame();
+    ASSERT_TRUE(frame);
+    firstCommands.push_back(frame->Header.Command);
+    if (frame->Header.Command == 11u) {
+      EXPECT_EQ(frame->Header, (TKolvexClientPacketHeader{TKolvexClientPacketHeader::KolvexMagic, 11, 0, 0}));
+      EXPECT_TRUE(frame->Blocks.empty());  // the header block alone
+    }
+  }
+  std::sort(firstCommands.begin(), firstCommands.end());
+  EXPECT_EQ(firstCommands, (std::vector<std::uint32_t>{7u, 11u}));
   EXPECT_EQ(NextCommand(), 11u);
 
   FPeer.CloseConnection();
@@ -190,7 +198,7 @@ TEST_F(TessaronInterfaceTest, ServerCommandsReachTheirEventsAndTheAnswerLeavesAs
   EXPECT_EQ(errors[1].Code, 2);
   EXPECT_EQ(errors[1].Text, "TKolvexClientCommandConsumerThread.Execute --> Exception: customization handler failed");
 
-  FFacade->SetUserDetails(42, u"ab", u"c", true);
+  EXPECT_TRUE(FFacade->SetUserDetails(42, u"ab", u"c", true));
   const auto answer = FPeer.ReceiveFrame();
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->Header, (TKolvexClientPacketHeader{TKolvexClientPacketHeader::KolvexMagic, 9, 22, 16}));
@@ -220,10 +228,10 @@ TEST_F(TessaronInterfaceTest, FullSendQueueDropsTheRequestWithOneLine) {
   std::this_thread::sleep_for(100ms);
 
   for (std::int32_t job = 0; job < 100; ++job) {
-    FFacade->SetUserDetails(job, u"tag", u"secret", false);
+    EXPECT_TRUE(FFacade->SetUserDetails(job, u"tag", u"secret", false));
   }
   EXPECT_TRUE(FLog.Lines().empty());
-  FFacade->SetUserDetails(100, u"tag", u"secret", false);
+  EXPECT_FALSE(FFacade->SetUserDetails(100, u"tag", u"secret", false)) << "the caller learns of the drop";
 
   const auto lines = FLog.Lines();
   ASSERT_EQ(lines.size(), 1u);
@@ -240,7 +248,7 @@ TEST_F(TessaronInterfaceTest, DestroyWritesNothingOfWhatIsStillQueued) {
   // The connection stands, but the handshake is held back: the requests wait in the queue.
   ASSERT_TRUE(FPeer.Accept());
   ASSERT_TRUE(FPeer.ReceiveRaw(8));
-  FFacade->SetUserDetails(1, u"tag", u"secret", false);
+  EXPECT_TRUE(FFacade->SetUserDetails(1, u"tag", u"secret", false));
   FFacade->GetCustomization();
 
   FFacade.reset();
@@ -251,7 +259,7 @@ TEST_F(TessaronInterfaceTest, DestroyWritesNothingOfWhatIsStillQueued) {
 
 TEST_F(TessaronInterfaceTest, FacadeNeverConnectedIsDestroyedCleanly) {
   Create(Options());
-  FFacade->SetUserDetails(1, u"tag", u"secret", false);
+  EXPECT_TRUE(FFacade->SetUserDetails(1, u"tag", u"secret", false));
   FFacade.reset();
   EXPECT_FALSE(FPeer.Accept(200ms));
   EXPECT_TRUE(FLog.Lines().empty());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ManagerFixture.h"
+#include "logging/KolvexLog.h"
 #include "settings/KolvexClientSettings.h"
 
 namespace {
@@ -186,6 +187,40 @@ TEST_F(PrintJobActionManager, ListStaysFreeWhileAnAnswerWaitsForTheSendQueue) {
     }
   }
   EXPECT_TRUE(WaitUntil([&] { return Manager->PrintJobActions().Count() == 1; }));
+}
+
+// An answer that finds the send queue full through every try stays listed and goes out once
+// there is room again, instead of being dropped with the action.
+TEST_F(PrintJobActionManager, AnswerRefusedByAFullSendQueueIsSentLater) {
+  TPrintJobActionManagerOptions options = TestOptions(QuickPasses);
+  options.Link.SendQueueDepth = 1;  // the link is not started yet, so one answer fills it
+  options.Link.QueuePushTimeout = std::chrono::milliseconds(5);
+  CreateManager(options);
+  std::atomic<int> queueFullLines{0};
+  SetLogEntryObserver([&](TLogLevel, std::int32_t code, const std::u16string&) { queueFullLines += code == 7; });
+  {
+    const auto lock = Manager->PrintJobActions().Lock();
+    for (const std::int32_t printJobID : {1, 2}) {
+      auto action = std::make_unique<TPrintJobAction>();
+      action->SetPrintJobID(printJobID);
+      action->SetMessageType(pmtEnterUserDetails);
+      Answer(*action, u"tag", u"pw", false);
+      Manager->PrintJobActions().Add(std::move(action));
+    }
+  }
+  ASSERT_TRUE(WaitUntil([&] { return queueFullLines >= 2; }));
+  EXPECT_TRUE(IsListed(2)) << "the refused answer is kept";
+
+  StartAndConnect();
+  std::vector<std::int32_t> answered;
+  for (int i = 0; i < 2; ++i) {
+    const auto answer = ReceiveUserDetails();
+    ASSERT_TRUE(answer.has_value());
+    answered.push_back(answer->PrintJobID);
+  }
+  SetLogEntryObserver({});
+  EXPECT_EQ(answered, (std::vector<std::int32_t>{1, 2}));
+  EXPECT_TRUE(WaitUntil([&] { return Manager->PrintJobActions().Count() == 0; }));
 }
 
 TEST_F(PrintJobActionManager, EmptyServerAddressChangesAndSavesNothing) {
