@@ -1,0 +1,189 @@
+#include "ui/MainForm.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "platform/KolvexException.h"
+#include "platform/TextConversion.h"
+#include "ui/MainFormArtwork.h"
+#include "ui/MainFormTexts.h"
+#include "ui/QtText.h"
+
+namespace {
+
+// Tahoma where it is installed, else the closest sans-serif at hand. Sizes are logical pixels.
+QFont WindowFont(int pixelSize, bool bold = false) {
+  QFont font;
+  font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(pixelSize);
+  font.setBold(bold);
+  return font;
+}
+
+constexpr int ControlFontSize = 12;
+// The size that controls without a size of their own take.
+constexpr int DefaultFontSize = 13;
+
+void MakeWhiteLabel(QLabel& label, const QFont& font) {
+  label.setFont(font);
+  QPalette palette = label.palette();
+  palette.setColor(QPalette::WindowText, Qt::white);
+  label.setPalette(palette);
+  // Presses on a label count as presses on the window.
+  label.setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+// The tag-data edit's own look: a white field with a thin grey border, blue while it has the
+// focus, and a half-transparent blue selection.
+const char* const TagDataEditStyle =
+    "QLineEdit { background: white; color: black; border: 1px solid #a6a6a6; border-radius: 3px;"
+    " padding: 0px 2px; selection-background-color: rgba(42, 150, 255, 127); selection-color: black; }"
+    "QLineEdit:focus { border: 1px solid #2a96ff; }";
+
+// The key code that the key-up handlers see: Return for both Return keys, 0 for the others,
+// which only stop the countdown.
+std::uint16_t KeyCodeOf(const QKeyEvent& event) {
+  return (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) ? TfrmMain::vkReturn : 0;
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(TMainFormEnvironment environment)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      imgWarning(this),
+      lblInfo(this),
+      Label1(this),
+      Label2(this),
+      ebTagData(this),
+      imgUser(this),
+      imgOk(this),
+      imgCancel(this),
+      imgPassword(this),
+      ebTagPassword(this),
+      cbKeepUserDetails(this),
+      tmrActions(this),
+      tmrTimeout(this),
+      FEnvironment(std::move(environment)) {
+  CreateComponents();
+  BindEvents();
+}
+
+TfrmMain::~TfrmMain() {
+  // The components are members; stop Qt from delivering their events while they go.
+  tmrActions.stop();
+  tmrTimeout.stop();
+  for (QObject* component : {static_cast<QObject*>(&ebTagData), static_cast<QObject*>(&ebTagPassword),
+                             static_cast<QObject*>(&cbKeepUserDetails)}) {
+    component->removeEventFilter(this);
+  }
+}
+
+void TfrmMain::CreateComponents() {
+  setWindowTitle(ToQString(MainFormCaption));
+  setFixedSize(FormWidth, FormHeight);
+  move(0, 0);
+
+  imgWarning.setGeometry(10, 10, 50, 50);
+  imgWarning.SetImage(DrawWarningImage());
+
+  lblInfo.setGeometry(75, 10, 225, 120);
+  MakeWhiteLabel(lblInfo, WindowFont(DefaultFontSize));
+  lblInfo.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lblInfo.setWordWrap(true);
+
+  Label1.setGeometry(0, 300, 71, 17);
+  MakeWhiteLabel(Label1, WindowFont(ControlFontSize, true));
+  Label1.setText(QStringLiteral("kolvex"));
+
+  Label2.setGeometry(45, 300, 120, 17);
+  MakeWhiteLabel(Label2, WindowFont(ControlFontSize));
+  Label2.setText(QStringLiteral("powered"));
+
+  ebTagData.setGeometry(100, 152, 200, 22);
+  ebTagData.setFont(WindowFont(ControlFontSize));
+  ebTagData.setStyleSheet(QString::fromLatin1(TagDataEditStyle));
+
+  imgUser.setGeometry(75, 150, 24, 24);
+  imgUser.SetImage(DrawUserImage());
+  imgOk.setGeometry(250, 240, 50, 50);
+  imgOk.SetImage(DrawOkImage());
+  imgCancel.setGeometry(172, 240, 50, 50);
+  imgCancel.SetImage(DrawCancelImage());
+  imgPassword.setGeometry(75, 181, 24, 24);
+  imgPassword.SetImage(DrawPasswordImage());
+
+  ebTagPassword.setGeometry(100, 181, 200, 22);
+  ebTagPassword.setFont(WindowFont(ControlFontSize));
+  ebTagPassword.setEchoMode(QLineEdit::Password);
+
+  cbKeepUserDetails.setGeometry(100, 215, 201, 19);
+  cbKeepUserDetails.setFont(WindowFont(ControlFontSize));
+  cbKeepUserDetails.setText(ToQString(KeepUserDetailsCaption));
+  cbKeepUserDetails.setChecked(false);
+
+  setTabOrder(&ebTagData, &ebTagPassword);
+  setTabOrder(&ebTagPassword, &cbKeepUserDetails);
+
+  tmrTimeout.stop();
+  tmrActions.setInterval(ActionPollInterval);
+  tmrActions.stop();
+}
+
+void TfrmMain::BindEvents() {
+  connect(&tmrActions, &QTimer::timeout, this, [this] { RunHandler([this] { tmrActionsTimer(); }); });
+  connect(&tmrTimeout, &QTimer::timeout, this, [this] { RunHandler([this] { tmrTimeoutTimer(); }); });
+  imgOk.OnClick = [this] { RunHandler([this] { imgOkClick(); }); };
+  imgCancel.OnClick = [this] { RunHandler([this] { imgCancelClick(); }); };
+  ebTagData.installEventFilter(this);
+  ebTagPassword.installEventFilter(this);
+  cbKeepUserDetails.installEventFilter(this);
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  const bool keyUp = event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat();
+  const bool mouseDown = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+  if (keyUp) {
+    const std::uint16_t key = KeyCodeOf(*static_cast<QKeyEvent*>(event));
+    if (watched == &ebTagData) {
+      RunHandler([this, key] { ebTagDataKeyUp(key); });
+    } else if (watched == &ebTagPassword) {
+      RunHandler([this, key] { ebTagPasswordKeyUp(key); });
+    } else if (watched == &cbKeepUserDetails) {
+      RunHandler([this, key] { cbKeepUserDetailsKeyUp(key); });
+    }
+  } else if (mouseDown) {
+    if (watched == &ebTagData) {
+      RunHandler([this] { ebTagDataMouseDown(); });
+    } else if (watched == &ebTagPassword) {
+      RunHandler([this] { ebTagPasswordMouseDown(); });
+    } else if (watched == &cbKeepUserDetails) {
+      RunHandler([this] { cbKeepUserDetailsMouseDown(); });
+    }
+  }
+  // The components go on with their own handling of the event.
+  return QWidget::eventFilter(watched, event);
+}
+
+void TfrmMain::mousePressEvent(QMouseEvent* event) {
+  RunHandler([this] { FormMouseDown(); });
+  QWidget::mousePressEvent(event);
+}
+
+void TfrmMain::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), Qt::red);
+}
+
+void TfrmMain::RunHandler(const std::function<void()>& handler) noexcept {
+  try {
+    handler();
+  } catch (const EKolvexException& failure) {
+    FEnvironment.ShowFailure(failure.Message());
+  } catch (const std::exception& failure) {
+    FEnvironment.ShowFailure(Utf8ToUtf16(failure.what()));
+  } catch (...) {
+    FEnvironment.ShowFailure(u"Unknown failure");
+  }
+}

@@ -1,0 +1,155 @@
+// The prompt's state machine: the action timer opens a prompt for the next pending action; OK,
+// Cancel, Return or the end of the countdown answer it, keep or forget the details and go back
+// to polling.
+#include <exception>
+
+#include "settings/KolvexClientSettings.h"
+#include "ui/MainForm.h"
+#include "ui/MainFormTexts.h"
+#include "ui/QtText.h"
+#include "workflow/PrintJobActions.h"
+
+void TfrmMain::tmrActionsTimer() {
+  TPrintJobAction* action = FEnvironment.PrintJobActions().GetAction();
+  if (action == nullptr) {
+    if (isVisible()) {
+      hide();
+    }
+    return;
+  }
+
+  // No polling while the prompt is open.
+  tmrActions.stop();
+  FCurrentPrintjobAction = action;
+  TKolvexClientSettings& settings = GKolvexClientSettings();
+  // MessageType and DocumentName are never written after the action entered the list.
+  if (action->MessageType() == pmtEnterUserDetails) {
+    lblInfo.setText(ToQString(UserDetailsPrompt(settings.Language(), action->DocumentName())));
+  }
+
+  cbKeepUserDetails.setVisible(false);
+  ebTagData.clear();
+  ebTagPassword.clear();
+  if (settings.AllowDetailsStorage()) {
+    cbKeepUserDetails.setVisible(true);
+    cbKeepUserDetails.setChecked(settings.KeepUserDetails());
+    if (settings.KeepUserDetails()) {
+      ebTagData.setText(ToQString(settings.TagData()));
+      ebTagPassword.setText(ToQString(settings.TagPassword()));
+      if (settings.DetailsPopupTimeout() > 0) {
+        tmrTimeout.setInterval(settings.DetailsPopupTimeout());
+        tmrTimeout.start();
+      }
+    }
+  }
+  show();
+}
+
+void TfrmMain::tmrTimeoutTimer() {
+  tmrTimeout.stop();
+  SaveJobAction(false);
+}
+
+void TfrmMain::imgOkClick() {
+  DisableTimeout();
+  SaveJobAction(false);
+}
+
+void TfrmMain::imgCancelClick() {
+  DisableTimeout();
+  SaveJobAction(true);
+}
+
+void TfrmMain::ebTagDataKeyUp(std::uint16_t Key) {
+  DisableTimeout();
+  if (Key == vkReturn) {
+    SaveJobAction(false);
+  }
+}
+
+void TfrmMain::ebTagPasswordKeyUp(std::uint16_t Key) {
+  DisableTimeout();
+  if (Key == vkReturn) {
+    SaveJobAction(false);
+  }
+}
+
+void TfrmMain::cbKeepUserDetailsKeyUp(std::uint16_t) {
+  DisableTimeout();
+}
+
+void TfrmMain::FormMouseDown() {
+  DisableTimeout();
+}
+
+void TfrmMain::ebTagDataMouseDown() {
+  DisableTimeout();
+}
+
+void TfrmMain::ebTagPasswordMouseDown() {
+  DisableTimeout();
+}
+
+void TfrmMain::cbKeepUserDetailsMouseDown() {
+  DisableTimeout();
+}
+
+void TfrmMain::DisableTimeout() {
+  tmrTimeout.stop();
+}
+
+void TfrmMain::SaveJobAction(bool cancel) {
+  const std::u16string tagData = FromQString(ebTagData.text());
+  const std::u16string tagPassword = FromQString(ebTagPassword.text());
+  if (FCurrentPrintjobAction != nullptr) {
+    AnswerCurrentAction(tagData, tagPassword, cancel);
+  }
+  // Once answered, the reaction thread may free the action at any moment.
+  FCurrentPrintjobAction = nullptr;
+
+  // A settings file that cannot be written must not leave the window stuck with polling off:
+  // the prompt closes as usual and the failure is raised afterwards.
+  std::exception_ptr storeFailure;
+  try {
+    StoreUserDetails(tagData, tagPassword);
+  } catch (...) {
+    storeFailure = std::current_exception();
+  }
+  ebTagData.clear();
+  ebTagPassword.clear();
+  tmrActions.start();
+  hide();
+  if (storeFailure) {
+    std::rethrow_exception(storeFailure);
+  }
+}
+
+void TfrmMain::AnswerCurrentAction(const std::u16string& tagData, const std::u16string& tagPassword, bool cancel) {
+  // Under the list's lock, so that the reaction thread, once it sees Handled, sees the answer.
+  TPrintJobActions& actions = FEnvironment.PrintJobActions();
+  const TPrintJobActions::TLock lock = actions.Lock();
+  FCurrentPrintjobAction->SetTagData(tagData);
+  FCurrentPrintjobAction->SetTagPassword(tagPassword);
+  FCurrentPrintjobAction->SetCancel(cancel);
+  if (FCurrentPrintjobAction->MessageType() == pmtEnterUserDetails) {
+    FCurrentPrintjobAction->SetAnswer(pmrUserDetails);
+  }
+  FCurrentPrintjobAction->SetHandled(true);
+}
+
+void TfrmMain::StoreUserDetails(const std::u16string& tagData, const std::u16string& tagPassword) {
+  TKolvexClientSettings& settings = GKolvexClientSettings();
+  // Cancel stores exactly as OK does; an empty tag-data edit stores nothing.
+  if (!settings.AllowDetailsStorage() || tagData.empty()) {
+    return;
+  }
+  settings.SetKeepUserDetails(cbKeepUserDetails.isChecked());
+  if (settings.KeepUserDetails()) {
+    settings.SetTagData(tagData);
+    settings.SetTagPassword(tagPassword);
+  } else {
+    settings.SetTagData(u"");
+    settings.SetTagPassword(u"");
+  }
+  settings.SaveSettings();
+}
