@@ -96,7 +96,7 @@ TEST_F(FormCreate, PlacesTheWindowInTheLowerRightCorner) {
 }
 
 TEST_F(FormCreate, UnreadableSettingsStopTheStartAtThatStepAndAreReported) {
-  std::filesystem::create_directories(Home.SettingsFile());
+  std::filesystem::create_directories(SettingsFile());
   StartWith({u"-language:es", u"-server:10.1.2.3"});
 
   ASSERT_EQ(Failures.size(), 1u);

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "UiTestSupport.h"
+#include "support/TemporaryHome.h"
 #include "settings/KolvexClientSettings.h"
 #include "ui/MainForm.h"
 #include "workflow/PrintJobActions.h"
@@ -64,6 +66,8 @@ protected:
     settings.SetTagPassword(tagPassword);
     settings.SaveSettings();
   }
+
+  std::filesystem::path SettingsFile() const { return std::filesystem::path(Home.Path()) / "kolvex/ini/kolvexclient.ini"; }
 
   std::u16string PromptText() const { return Form->lblInfo.text().toStdU16String(); }
 

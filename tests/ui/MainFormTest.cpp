@@ -337,7 +337,7 @@ TEST_F(MainFormPrompt, AnswersLeaveTheSettingsAloneWithoutTagDataOrPermission) {
   std::int32_t printJobID = 0;
   for (const TCase& c : cases) {
     StoreSettings(c.Allow, true, 0);
-    const std::string fileBefore = ReadWholeFile(Home.SettingsFile());
+    const std::string fileBefore = ReadTestFile(SettingsFile());
     TPrintJobAction* action = AddUserDetailsAction(++printJobID, u"doc");
     Form->tmrActionsTimer();
     Form->ebTagData.setText(c.TagData);
@@ -349,7 +349,7 @@ TEST_F(MainFormPrompt, AnswersLeaveTheSettingsAloneWithoutTagDataOrPermission) {
     EXPECT_EQ(action->TagPassword(), u"typed-pw");
     EXPECT_TRUE(GKolvexClientSettings().KeepUserDetails());
     EXPECT_EQ(GKolvexClientSettings().TagData(), u"stored-tag");
-    EXPECT_EQ(ReadWholeFile(Home.SettingsFile()), fileBefore);
+    EXPECT_EQ(ReadTestFile(SettingsFile()), fileBefore);
   }
 }
 
@@ -398,8 +398,8 @@ TEST_F(MainFormPrompt, UnwritableSettingsAreReportedAndThePromptStillCloses) {
   TPrintJobAction* action = AddUserDetailsAction(9, u"doc");
   Form->tmrActionsTimer();
   // A folder where the file should be: every write of the settings fails.
-  std::filesystem::remove(Home.SettingsFile());
-  std::filesystem::create_directory(Home.SettingsFile());
+  std::filesystem::remove(SettingsFile());
+  std::filesystem::create_directory(SettingsFile());
   Form->ebTagData.setText(QStringLiteral("typed-tag"));
   Form->cbKeepUserDetails.setChecked(true);
   QTest::mouseClick(&Form->imgOk, Qt::LeftButton);

@@ -4,11 +4,6 @@
 
 #include <cstdlib>
 #include <optional>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
-
-#include "settings/KolvexClientSettings.h"
 
 namespace {
 
@@ -36,33 +31,4 @@ QApplication& TestApplication() {
     GApplication.emplace(argc, argv);
   }
   return *GApplication;
-}
-
-TTemporaryHome::TTemporaryHome() {
-  const char* previous = std::getenv("HOME");
-  FHadHome = previous != nullptr;
-  FPreviousHome = FHadHome ? previous : "";
-  std::string pattern = (std::filesystem::temp_directory_path() / "kolvex-ui-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("cannot create a temporary home folder");
-  }
-  FPath = pattern;
-  setenv("HOME", FPath.c_str(), 1);
-  FreeKolvexClientSettings();
-}
-
-TTemporaryHome::~TTemporaryHome() {
-  FreeKolvexClientSettings();
-  if (FHadHome) {
-    setenv("HOME", FPreviousHome.c_str(), 1);
-  } else {
-    unsetenv("HOME");
-  }
-  std::error_code ignored;
-  std::filesystem::remove_all(FPath, ignored);
-}
-
-std::string ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
