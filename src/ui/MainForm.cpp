@@ -1,5 +1,6 @@
 #include "ui/MainForm.h"
 
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -174,6 +175,12 @@ void TfrmMain::mousePressEvent(QMouseEvent* event) {
 void TfrmMain::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), Qt::red);
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+  // Like the original borderless window, this one cannot be closed: a prompt is answered with
+  // OK or Cancel, and a window closed by the window manager would leave it open and unseen.
+  event->ignore();
 }
 
 void TfrmMain::RunHandler(const std::function<void()>& handler) noexcept {
