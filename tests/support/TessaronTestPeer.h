@@ -38,6 +38,8 @@ public:
   };
 
   TTessaronTestPeer();
+  // Listens on the given IPv4 address and port instead (see TTestTcpServer).
+  TTessaronTestPeer(const std::string& ipv4Address, std::uint16_t port) : FServer(ipv4Address, port) {}
 
   std::uint16_t Port() const noexcept { return FServer.Port(); }
 

@@ -39,7 +39,18 @@ bool WaitReadable(int fd, TClock::time_point deadline) {
 
 }  // namespace
 
-TTestTcpServer::TTestTcpServer(TFamily family) : FFamily(family) {
+TTestTcpServer::TTestTcpServer(TFamily family) : FFamily(family), FIPv4Address(INADDR_LOOPBACK) {
+  FPortHolder = BoundSocket();
+  Listen();
+}
+
+TTestTcpServer::TTestTcpServer(const std::string& ipv4Address, std::uint16_t port)
+    : FFamily(TFamily::IPv4), FIPv4Address(0), FPort(port) {
+  in_addr parsed{};
+  if (::inet_pton(AF_INET, ipv4Address.c_str(), &parsed) != 1) {
+    throw std::runtime_error("test server: not an IPv4 address: " + ipv4Address);
+  }
+  FIPv4Address = ntohl(parsed.s_addr);
   FPortHolder = BoundSocket();
   Listen();
 }
@@ -70,7 +81,7 @@ int TTestTcpServer::BoundSocket() {
   } else {
     auto& v4 = reinterpret_cast<sockaddr_in&>(address);
     v4.sin_family = AF_INET;
-    v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    v4.sin_addr.s_addr = htonl(FIPv4Address);
     v4.sin_port = htons(FPort);
     length = sizeof(v4);
   }

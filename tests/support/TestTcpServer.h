@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform/KolvexBytes.h"
 
@@ -16,6 +17,9 @@ public:
   static constexpr std::chrono::milliseconds DefaultDeadline{10000};
 
   explicit TTestTcpServer(TFamily family = TFamily::IPv4);
+  // On a given IPv4 address and port, for tests of the whole program, which always connects to
+  // the Tessaron's own port: an address of its own in 127.0.0.0/8 keeps parallel runs apart.
+  TTestTcpServer(const std::string& ipv4Address, std::uint16_t port);
   ~TTestTcpServer();
   TTestTcpServer(const TTestTcpServer&) = delete;
   TTestTcpServer& operator=(const TTestTcpServer&) = delete;
@@ -43,6 +47,7 @@ private:
   int BoundSocket();
 
   const TFamily FFamily;
+  std::uint32_t FIPv4Address;  // host byte order
   std::uint16_t FPort = 0;
   int FPortHolder = -1;  // bound, never listening
   int FListener = -1;

@@ -1,0 +1,37 @@
+#include "ui/MainFormEnvironment.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+
+#include "ui/MainFormTexts.h"
+#include "ui/QtText.h"
+#include "workflow/PrintJobActionManager.h"
+
+namespace {
+
+void ShowModalBox(QMessageBox::Icon icon, const std::u16string& text) {
+  QMessageBox box(icon, ToQString(MainFormCaption), ToQString(text), QMessageBox::Ok);
+  box.exec();
+}
+
+}  // namespace
+
+TMainFormEnvironment DefaultMainFormEnvironment() {
+  TMainFormEnvironment environment;
+  // The manager is created by whichever of these is used first.
+  environment.PrintJobActions = []() -> TPrintJobActions& { return GPrintJobActionManager().PrintJobActions(); };
+  environment.SetServerAddress = [](const std::u16string& address) { GPrintJobActionManager().SetServerAddress(address); };
+  environment.StartLink = [] { GPrintJobActionManager().Start(); };
+  environment.ShowMessage = [](const std::u16string& text) { ShowModalBox(QMessageBox::NoIcon, text); };
+  environment.ShowFailure = [](const std::u16string& message) { ShowModalBox(QMessageBox::Critical, message); };
+  environment.RequestQuit = [] { QCoreApplication::exit(0); };
+  environment.ScreenSize = []() -> std::optional<QSize> {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      return screen->size();
+    }
+    return std::nullopt;
+  };
+  return environment;
+}
