@@ -15,7 +15,7 @@ namespace {
 // The window first (gone when RunApplication returns), then the action manager with the link,
 // then the log with its stop line, then the settings, freed without saving.
 void ShutDownUnits() {
-  FinalizePrintJobActionManager();
+  FreePrintJobActionManager();
   FreeLogManager();
   FreeKolvexClientSettings();
 }
