@@ -10,6 +10,8 @@
 #include "workflow/PrintJobActions.h"
 
 void TfrmMain::tmrActionsTimer() {
+  // Taken first: should the settings fail to load, no action has been handed out yet.
+  TKolvexClientSettings& settings = GKolvexClientSettings();
   TPrintJobAction* action = FEnvironment.PrintJobActions().GetAction();
   if (action == nullptr) {
     if (isVisible()) {
@@ -21,7 +23,6 @@ void TfrmMain::tmrActionsTimer() {
   // No polling while the prompt is open.
   tmrActions.stop();
   FCurrentPrintjobAction = action;
-  TKolvexClientSettings& settings = GKolvexClientSettings();
   // MessageType and DocumentName are never written after the action entered the list.
   if (action->MessageType() == pmtEnterUserDetails) {
     lblInfo.setText(ToQString(UserDetailsPrompt(settings.Language(), action->DocumentName())));
