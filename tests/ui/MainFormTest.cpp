@@ -160,8 +160,9 @@ TEST_F(MainFormPrompt, StoredDetailsFillThePromptAndArmTheCountdown) {
     bool CountdownRuns;
   };
   const TStorageCase cases[] = {
-      {false, false, 3000, false, false, false}, {false, true, 3000, false, false, false},
-      {false, false, 0, false, false, false},    {false, true, -5, false, false, false},
+      {false, false, 3000, false, false, false}, {false, false, 0, false, false, false},
+      {false, false, -5, false, false, false},   {false, true, 3000, false, false, false},
+      {false, true, 0, false, false, false},     {false, true, -5, false, false, false},
       {true, false, 3000, true, false, false},   {true, false, 0, true, false, false},
       {true, false, -5, true, false, false},     {true, true, 3000, true, true, true},
       {true, true, 0, true, true, false},        {true, true, -5, true, true, false},
