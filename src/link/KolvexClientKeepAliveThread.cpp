@@ -1,5 +1,7 @@
 #include "link/KolvexClientKeepAliveThread.h"
 
+#include <algorithm>
+
 #include <pthread.h>
 #include <sched.h>
 
@@ -40,7 +42,9 @@ void TKolvexClientKeepAliveThread::ProcessKeepAlive() {
 }
 
 // A monotonic clock measures the interval, so that a change of the wall clock neither delays
-// nor hurries a keep-alive.
+// nor hurries a keep-alive. Between firings the thread sleeps until the next one is due (a stop
+// wakes it at once): waking every 10 ms only to read the clock cost about 1 % of a core on an
+// idle desktop and kept the processor from its sleep states.
 void TKolvexClientKeepAliveThread::Execute() {
   ApplyKeepAlivePriority();
   auto lastFiring = std::chrono::steady_clock::now();
@@ -56,6 +60,8 @@ void TKolvexClientKeepAliveThread::Execute() {
       LogError(2, u"TKolvexClientKeepAliveThread.Execute --> Exception: " + CurrentExceptionMessage());
       continue;
     }
-    SleepUnlessTerminated(PassPause);
+    const auto untilDue = std::chrono::ceil<std::chrono::milliseconds>(lastFiring + FInterval -
+                                                                      std::chrono::steady_clock::now());
+    SleepUnlessTerminated(std::max(PassPause, untilDue));
   }
 }

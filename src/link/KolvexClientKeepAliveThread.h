@@ -4,8 +4,8 @@
 #include "link/KolvexLinkEvents.h"
 #include "platform/Thread.h"
 
-// Raises OnKeepAlive one interval after its start and then once per interval, checking every
-// 10 ms; the owner decides whether a keep-alive is due on the link.
+// Raises OnKeepAlive one interval after its start and then once per interval, sleeping in
+// between; the owner decides whether a keep-alive is due on the link.
 class TKolvexClientKeepAliveThread : public TThread {
 public:
   static constexpr std::chrono::milliseconds DefaultInterval{31000};

@@ -30,6 +30,18 @@ TEST(KeepAliveThread, FiresOncePerIntervalCountedFromItsStart) {
   EXPECT_GE(firstFiring, 100ms);
 }
 
+// Between firings the thread sleeps until the next one is due; a stop must still end it at once
+// (a sleep that ignored the stop would hold this test for an hour).
+TEST(KeepAliveThread, StopEndsTheWaitForTheNextFiring) {
+  std::atomic<int> firings{0};
+  TKolvexClientKeepAliveThread thread(1h);
+  thread.OnKeepAlive = [&] { firings.fetch_add(1); };
+  thread.Start();
+  std::this_thread::sleep_for(20ms);
+  thread.TerminateAndWait();
+  EXPECT_EQ(firings.load(), 0);
+}
+
 TEST(KeepAliveThread, FailingHandlerIsLoggedAndTheThreadGoesOn) {
   TLogLineRecorder log;
   std::atomic<int> firings{0};
