@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "platform/AsciiCase.h"
 #include "platform/FileUtils.h"
 #include "platform/TextConversion.h"
 #include "platform/Windows1252.h"
@@ -23,20 +24,6 @@ std::u16string Trim(std::u16string_view text) {
     --last;
   }
   return std::u16string(text.substr(first, last - first));
-}
-
-char16_t FoldCase(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c; }
-
-bool SameText(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(a[i]) != FoldCase(b[i])) {
-      return false;
-    }
-  }
-  return true;
 }
 
 std::size_t CountOccurrences(std::string_view text, std::string_view part) {
@@ -101,8 +88,8 @@ std::optional<std::uint32_t> ParseDigits(std::u16string_view digits, std::uint32
     std::uint32_t digit = 0;
     if (c >= u'0' && c <= u'9') {
       digit = static_cast<std::uint32_t>(c - u'0');
-    } else if (base == 16 && FoldCase(c) >= u'a' && FoldCase(c) <= u'f') {
-      digit = static_cast<std::uint32_t>(FoldCase(c) - u'a' + 10);
+    } else if (base == 16 && AsciiLowerCase(c) >= u'a' && AsciiLowerCase(c) <= u'f') {
+      digit = static_cast<std::uint32_t>(AsciiLowerCase(c) - u'a' + 10);
     } else {
       return std::nullopt;
     }
@@ -124,9 +111,9 @@ std::optional<std::int32_t> TryStrToInt(const std::u16string& text) {
     rest.remove_prefix(1);
   }
   std::uint32_t base = 10;
-  if (!rest.empty() && (rest.front() == u'$' || FoldCase(rest.front()) == u'x')) {
+  if (!rest.empty() && (rest.front() == u'$' || AsciiLowerCase(rest.front()) == u'x')) {
     base = 16, rest.remove_prefix(1);
-  } else if (rest.size() >= 2 && rest[0] == u'0' && FoldCase(rest[1]) == u'x') {
+  } else if (rest.size() >= 2 && rest[0] == u'0' && AsciiLowerCase(rest[1]) == u'x') {
     base = 16, rest.remove_prefix(2);
   }
   const std::optional<std::uint32_t> magnitude = ParseDigits(rest, base);
@@ -177,9 +164,9 @@ void TMemIniFile::Load(const std::u16string& text) {
 
 const TMemIniFile::TLine* TMemIniFile::FindKey(const std::u16string& section, const std::u16string& key) const {
   for (const TSection& candidate : FSections) {
-    if (SameText(candidate.Name, section)) {
+    if (AsciiSameText(candidate.Name, section)) {
       for (const TLine& line : candidate.Lines) {
-        if (line.IsKeyLine && SameText(line.Key, key)) {
+        if (line.IsKeyLine && AsciiSameText(line.Key, key)) {
           return &line;
         }
       }
@@ -211,7 +198,7 @@ bool TMemIniFile::ReadBool(const std::u16string& section, const std::u16string& 
 void TMemIniFile::WriteString(const std::u16string& section, const std::u16string& key, const std::u16string& value) {
   TSection* target = nullptr;
   for (TSection& candidate : FSections) {
-    if (SameText(candidate.Name, section)) {
+    if (AsciiSameText(candidate.Name, section)) {
       target = &candidate;
       break;
     }
@@ -221,7 +208,7 @@ void TMemIniFile::WriteString(const std::u16string& section, const std::u16strin
     target = &FSections.back();
   }
   for (TLine& line : target->Lines) {
-    if (line.IsKeyLine && SameText(line.Key, key)) {
+    if (line.IsKeyLine && AsciiSameText(line.Key, key)) {
       line.Key = SingleLine(key);
       line.Value = SingleLine(value);
       return;

@@ -21,13 +21,7 @@ void ManagerFixture::StartAndConnect() {
 }
 
 void ManagerFixture::SendUserDetailsRequired(std::int32_t printJobID, const std::u16string& documentName) {
-  const auto nameBytes = static_cast<std::int32_t>(2 * documentName.size());
-  TIdBytes payload(static_cast<std::size_t>(8 + nameBytes));
-  SetInteger(payload, 0, printJobID);
-  SetInteger(payload, 4, nameBytes);
-  SetString(payload, 8, documentName);
-  Peer.SendFrame({TKolvexClientPacketHeader::KolvexMagic, 1009, static_cast<std::uint32_t>(payload.size()), 8},
-                 payload);
+  ::SendUserDetailsRequired(Peer, printJobID, documentName);
 }
 
 void ManagerFixture::SendJobCode(std::int32_t printJobID, const std::u16string& documentName) {
@@ -50,23 +44,7 @@ void ManagerFixture::SendJobCode(std::int32_t printJobID, const std::u16string& 
 }
 
 std::optional<TUserDetailsAnswer> ManagerFixture::ReceiveUserDetails() {
-  for (;;) {
-    const auto frame = Peer.ReceiveFrame();
-    if (!frame) {
-      return std::nullopt;
-    }
-    if (frame->Header.Command != 9) {
-      continue;
-    }
-    const TIdBytes payload = frame->Payload();
-    const std::int32_t tagDataBytes = GetInteger(payload, 4);
-    TUserDetailsAnswer answer;
-    answer.PrintJobID = GetInteger(payload, 0);
-    answer.Cancel = GetBoolean(payload, 12);
-    answer.TagData = GetString(payload, 16, tagDataBytes);
-    answer.TagPassword = GetString(payload, 16 + tagDataBytes, GetInteger(payload, 8));
-    return answer;
-  }
+  return ReceiveUserDetailsAnswer(Peer, TTessaronTestPeer::DefaultDeadline);
 }
 
 TPrintJobAction* ManagerFixture::WaitForAction(std::int32_t printJobID) {

@@ -11,16 +11,9 @@
 #include "link/KolvexClientTypes.h"
 #include "support/TemporaryHome.h"
 #include "support/TessaronTestPeer.h"
+#include "support/UserDetailsExchange.h"
 #include "support/WaitUntil.h"
 #include "workflow/PrintJobActionManager.h"
-
-// A command 9 as the test Tessaron received it.
-struct TUserDetailsAnswer {
-  std::int32_t PrintJobID = 0;
-  std::u16string TagData;
-  std::u16string TagPassword;
-  bool Cancel = false;
-};
 
 // A manager in a fresh HOME whose link goes to the test Tessaron, with the window's side and the
 // server's side of the workflow as helpers. The manager goes first when the test ends, so the
