@@ -50,6 +50,16 @@ protected:
 
 const TIdBytes Greeting{'5', '8', '4', '0', '9', '8', '2', '6'};
 
+// A new connection begins with the plain greeting, the proof of the session key and command 1,
+// with nothing of an earlier frame mixed in.
+void ExpectIntactHandshakeAndIdentification(TTessaronTestPeer& peer, const TTessaronTestPeer::THandshake& handshake) {
+  EXPECT_EQ(handshake.Greeting, Greeting);
+  EXPECT_TRUE(std::equal(Greeting.begin(), Greeting.end(), handshake.Proof.begin()));
+  const auto identification = peer.ReceiveFrame();
+  ASSERT_TRUE(identification);
+  EXPECT_EQ(identification->Header.Command, 1u);
+}
+
 // A frame that is being written when the link is lost holds the loss back until it is done, so
 // it cannot reach the next connection in the middle of its handshake.
 TEST_F(LinkThreadsTest, AFrameInFlightAtALossStaysOutOfTheNextHandshake) {
@@ -71,11 +81,7 @@ TEST_F(LinkThreadsTest, AFrameInFlightAtALossStaysOutOfTheNextHandshake) {
 
   const auto handshake = Peer.AcceptAndHandshake(TTessaronTestPeer::MakeKey(2));
   ASSERT_TRUE(handshake);
-  EXPECT_EQ(handshake->Greeting, Greeting);
-  EXPECT_TRUE(std::equal(Greeting.begin(), Greeting.end(), handshake->Proof.begin()));
-  const auto identification = Peer.ReceiveFrame();
-  ASSERT_TRUE(identification);
-  EXPECT_EQ(identification->Header.Command, 1u);
+  ExpectIntactHandshakeAndIdentification(Peer, *handshake);
   EXPECT_FALSE(Peer.ReceiveRaw(1, 50ms));  // the frame in flight met the closed connection
 }
 
@@ -104,11 +110,7 @@ TEST_F(LinkThreadsTest, UnderSteadyTrafficEveryConnectionBeginsWithAnIntactHands
     SCOPED_TRACE(connection);
     const auto handshake = Peer.AcceptAndHandshake(TTessaronTestPeer::MakeKey(connection));
     ASSERT_TRUE(handshake);
-    EXPECT_EQ(handshake->Greeting, Greeting);
-    EXPECT_TRUE(std::equal(Greeting.begin(), Greeting.end(), handshake->Proof.begin()));
-    const auto identification = Peer.ReceiveFrame();
-    ASSERT_TRUE(identification);
-    EXPECT_EQ(identification->Header.Command, 1u);
+    ExpectIntactHandshakeAndIdentification(Peer, *handshake);
     for (int i = 0; i < 20; ++i) {
       const auto frame = Peer.ReceiveFrame();
       ASSERT_TRUE(frame);
