@@ -35,9 +35,9 @@ void AppendUtf8(std::string& out, char32_t codePoint) {
   }
 }
 
-}  // namespace
-
-std::u16string Utf8ToUtf16(std::string_view text) {
+// Decodes UTF-8; `invalid` appends what stands for one invalid sequence of bytes.
+template <class TInvalid>
+std::u16string DecodeUtf8(std::string_view text, TInvalid invalid) {
   std::u16string out;
   out.reserve(text.size());
   std::size_t i = 0;
@@ -54,10 +54,6 @@ std::u16string Utf8ToUtf16(std::string_view text) {
       length = 3, codePoint = lead & 0x0F, minimum = 0x800;
     } else if ((lead & 0xF8) == 0xF0) {
       length = 4, codePoint = lead & 0x07, minimum = 0x10000;
-    } else {
-      out.push_back(ReplacementCharacter);
-      ++i;
-      continue;
     }
     std::size_t used = 1;
     while (used < length && i + used < text.size() &&
@@ -65,15 +61,21 @@ std::u16string Utf8ToUtf16(std::string_view text) {
       codePoint = (codePoint << 6) | (static_cast<unsigned char>(text[i + used]) & 0x3F);
       ++used;
     }
-    const bool valid = used == length && codePoint >= minimum && codePoint <= 0x10FFFF &&
+    const bool valid = length > 0 && used == length && codePoint >= minimum && codePoint <= 0x10FFFF &&
                        !(codePoint >= 0xD800 && codePoint <= 0xDFFF);
-    AppendUtf16(out, valid ? codePoint : ReplacementCharacter);
+    if (valid) {
+      AppendUtf16(out, codePoint);
+    } else {
+      invalid(out, text.substr(i, used));
+    }
     i += used;
   }
   return out;
 }
 
-std::string Utf16ToUtf8(std::u16string_view text) {
+// Encodes UTF-8; `loneSurrogate` appends what stands for a surrogate without its partner.
+template <class TLoneSurrogate>
+std::string EncodeUtf8(std::u16string_view text, TLoneSurrogate loneSurrogate) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -83,10 +85,42 @@ std::string Utf16ToUtf8(std::u16string_view text) {
       AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
       ++i;
     } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-      AppendUtf8(out, ReplacementCharacter);
+      loneSurrogate(out, static_cast<char16_t>(unit));
     } else {
       AppendUtf8(out, unit);
     }
   }
   return out;
+}
+
+// A byte of a path that is no UTF-8 travels as the lone surrogate U+DC80 to U+DCFF, which no
+// valid UTF-8 decodes to, so the path comes back byte for byte.
+constexpr char16_t PathByteSurrogate = 0xDC00;
+
+}  // namespace
+
+std::u16string Utf8ToUtf16(std::string_view text) {
+  return DecodeUtf8(text, [](std::u16string& out, std::string_view) { out.push_back(ReplacementCharacter); });
+}
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+  return EncodeUtf8(text, [](std::string& out, char16_t) { AppendUtf8(out, ReplacementCharacter); });
+}
+
+std::u16string SystemPathToUtf16(std::string_view path) {
+  return DecodeUtf8(path, [](std::u16string& out, std::string_view bytes) {
+    for (const char byte : bytes) {
+      out.push_back(static_cast<char16_t>(PathByteSurrogate | static_cast<unsigned char>(byte)));
+    }
+  });
+}
+
+std::string Utf16ToSystemPath(std::u16string_view path) {
+  return EncodeUtf8(path, [](std::string& out, char16_t unit) {
+    if (unit >= PathByteSurrogate + 0x80 && unit <= PathByteSurrogate + 0xFF) {
+      out.push_back(static_cast<char>(unit & 0xFF));
+    } else {
+      AppendUtf8(out, ReplacementCharacter);
+    }
+  });
 }

@@ -16,7 +16,7 @@ constexpr char16_t ScramblerConstant = 0x9E;
 
 std::u16string GetKolvexDataPath() {
   const char* home = std::getenv("HOME");
-  return IncludeTrailingPathDelimiter(Utf8ToUtf16(home != nullptr ? home : "")) + u"kolvex/";
+  return IncludeTrailingPathDelimiter(SystemPathToUtf16(home != nullptr ? home : "")) + u"kolvex/";
 }
 
 std::u16string GetKolvexIniPath() { return GetKolvexDataPath() + u"ini/"; }
@@ -32,7 +32,7 @@ std::u16string GetApplicationVersionString() { return GetFileVersionString(Param
 
 std::int64_t GetFileSize(const std::u16string& fileName) {
   struct stat status {};
-  if (::stat(Utf16ToUtf8(fileName).c_str(), &status) != 0) {
+  if (::stat(Utf16ToSystemPath(fileName).c_str(), &status) != 0) {
     return 0;
   }
   return static_cast<std::int64_t>(status.st_size);

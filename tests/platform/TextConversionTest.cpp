@@ -22,4 +22,13 @@ TEST(TextConversion, InvalidInputBecomesReplacementCharacters) {
   EXPECT_EQ(Utf16ToUtf8(u"\xD800x"), "\xEF\xBF\xBDx") << "a lone surrogate";
 }
 
+TEST(TextConversion, SystemPathsKeepEveryByte) {
+  const std::string path = "/home/h\xE9me/\xFF\xC3/k\xC3\xA9";
+  const std::u16string text = SystemPathToUtf16(path);
+  EXPECT_EQ(text, u"/home/h\xDCE9me/\xDCFF\xDCC3/k\u00E9");
+  EXPECT_EQ(Utf16ToSystemPath(text), path);
+  EXPECT_EQ(Utf16ToSystemPath(u"a\u00E9\U0001F600"), "a\xC3\xA9\xF0\x9F\x98\x80") << "text is UTF-8";
+  EXPECT_EQ(Utf16ToSystemPath(u"\xD800"), "\xEF\xBF\xBD") << "any other lone surrogate";
+}
+
 }  // namespace
