@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <system_error>
 
 #include "platform/KolvexException.h"
@@ -44,6 +45,8 @@ private:
   int FDescriptor;
 };
 
+std::string SystemPath(const std::u16string& fileName) { return Utf16ToSystemPath(fileName); }
+
 // Writes everything or reports the failure in errno.
 bool WriteAll(int descriptor, const char* data, std::size_t size) {
   while (size > 0) {
@@ -58,6 +61,47 @@ bool WriteAll(int descriptor, const char* data, std::size_t size) {
     size -= static_cast<std::size_t>(written);
   }
   return true;
+}
+
+// The file that a chain of symbolic links ends in (it need not exist), so that a write replaces
+// the target and the links stay as the user made them.
+std::string ResolveSymbolicLinks(const std::u16string& fileName) {
+  constexpr int MaximumLinks = 40;  // as the system's own limit before ELOOP
+  std::string path = SystemPath(fileName);
+  for (int links = 0; links < MaximumLinks; ++links) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+      return path;
+    }
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0) {
+      RaiseFileError(u"Cannot write", fileName, errno);
+    }
+    target.resize(static_cast<std::size_t>(length));
+    path = !target.empty() && target.front() == '/' ? target : path.substr(0, path.rfind('/') + 1) + target;
+  }
+  RaiseFileError(u"Cannot write", fileName, ELOOP);
+}
+
+// True when the file can be opened for writing as it is, without changing it; an append-only or
+// read-only file cannot.
+bool CanOpenForWriting(const std::string& path) {
+  TFileDescriptor file(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+  return file.Get() >= 0;
+}
+
+// Overwrites the file where it is, when its folder takes no new file: not atomic, but the only
+// way to honour a writable file in a read-only folder.
+bool WriteInPlace(const std::string& path, const std::string& content) {
+  TFileDescriptor file(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+  if (file.Get() < 0) {
+    return false;
+  }
+  ::fchmod(file.Get(), OwnerOnlyFile);  // best effort: the folder's owner may own the file too
+  const bool done = WriteAll(file.Get(), content.data(), content.size()) &&
+                    ::ftruncate(file.Get(), static_cast<off_t>(content.size())) == 0 && ::fsync(file.Get()) == 0;
+  return file.Close() && done;
 }
 
 }  // namespace
@@ -87,7 +131,7 @@ std::u16string ChangeFileExt(const std::u16string& fileName, const std::u16strin
 }
 
 bool ForceDirectories(const std::u16string& folder) {
-  const std::string path = Utf16ToUtf8(folder);
+  const std::string path = SystemPath(folder);
   if (path.empty()) {
     return false;
   }
@@ -106,11 +150,11 @@ bool ForceDirectories(const std::u16string& folder) {
 
 bool FileExists(const std::u16string& fileName) {
   struct stat status {};
-  return ::stat(Utf16ToUtf8(fileName).c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+  return ::stat(SystemPath(fileName).c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
 
 std::optional<std::string> ReadFileBytes(const std::u16string& fileName) {
-  TFileDescriptor file(::open(Utf16ToUtf8(fileName).c_str(), O_RDONLY | O_CLOEXEC));
+  TFileDescriptor file(::open(SystemPath(fileName).c_str(), O_RDONLY | O_CLOEXEC));
   if (file.Get() < 0) {
     if (errno == ENOENT || errno == ENOTDIR) {
       return std::nullopt;
@@ -135,12 +179,24 @@ std::optional<std::string> ReadFileBytes(const std::u16string& fileName) {
 }
 
 void WriteFileAtomically(const std::u16string& fileName, const std::string& content) {
-  const std::string target = Utf16ToUtf8(fileName);
-  const std::string folder = Utf16ToUtf8(ExtractFilePath(fileName));
-  std::string temporary = folder + "." + Utf16ToUtf8(ExtractFileName(fileName)) + ".XXXXXX";
+  const std::string target = ResolveSymbolicLinks(fileName);
+  struct stat status {};
+  const bool exists = ::stat(target.c_str(), &status) == 0;
+  if (exists && !CanOpenForWriting(target)) {
+    RaiseFileError(u"Cannot write", fileName, errno);  // the user made it read-only
+  }
+  const std::size_t nameStart = target.rfind('/') + 1;  // 0 without a folder
+  std::string temporary = target.substr(0, nameStart) + "." + target.substr(nameStart) + ".XXXXXX";
   TFileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));  // mkostemp creates it 0600
   if (file.Get() < 0) {
-    RaiseFileError(u"Cannot write", fileName, errno);
+    const int error = errno;
+    if (exists && (error == EACCES || error == EPERM)) {
+      if (WriteInPlace(target, content)) {
+        return;
+      }
+      RaiseFileError(u"Cannot write", fileName, errno);
+    }
+    RaiseFileError(u"Cannot write", fileName, error);
   }
   // Also tightens a file that an earlier version left readable for others.
   bool done = ::fchmod(file.Get(), OwnerOnlyFile) == 0 && WriteAll(file.Get(), content.data(), content.size()) &&
@@ -159,15 +215,18 @@ void WriteFileAtomically(const std::u16string& fileName, const std::string& cont
 }
 
 void AppendToFile(const std::u16string& fileName, const std::string& header, const std::string& content) {
-  const std::string path = Utf16ToUtf8(fileName);
-  std::string text = content;
+  const std::string path = SystemPath(fileName);
   int descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   if (descriptor < 0 && errno == ENOENT) {
     descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, OwnerOnlyFile);
-    text = header + content;
   }
   TFileDescriptor file(descriptor);
-  if (file.Get() < 0 || !WriteAll(file.Get(), text.data(), text.size())) {
+  struct stat status {};
+  if (file.Get() < 0 || ::fstat(file.Get(), &status) != 0) {
+    RaiseFileError(u"Cannot write", fileName, errno);
+  }
+  const std::string text = status.st_size == 0 ? header + content : content;
+  if (!WriteAll(file.Get(), text.data(), text.size())) {
     RaiseFileError(u"Cannot write", fileName, errno);
   }
   if (!file.Close()) {
@@ -176,12 +235,12 @@ void AppendToFile(const std::u16string& fileName, const std::string& header, con
 }
 
 bool CopyFileTo(const std::u16string& source, const std::u16string& destination) {
-  TFileDescriptor in(::open(Utf16ToUtf8(source).c_str(), O_RDONLY | O_CLOEXEC));
+  TFileDescriptor in(::open(SystemPath(source).c_str(), O_RDONLY | O_CLOEXEC));
   if (in.Get() < 0) {
     return false;
   }
-  const std::string target = Utf16ToUtf8(destination);
-  TFileDescriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, OwnerOnlyFile));
+  const std::string target = SystemPath(destination);
+  TFileDescriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, OwnerOnlyFile));
   if (out.Get() < 0) {
     return false;
   }
@@ -208,4 +267,8 @@ bool CopyFileTo(const std::u16string& source, const std::u16string& destination)
   return copied;
 }
 
-bool DeleteFile(const std::u16string& fileName) { return ::unlink(Utf16ToUtf8(fileName).c_str()) == 0; }
+bool DeleteFile(const std::u16string& fileName) { return ::unlink(SystemPath(fileName).c_str()) == 0; }
+
+bool EmptyFile(const std::u16string& fileName) { return ::truncate(SystemPath(fileName).c_str(), 0) == 0; }
+
+bool IsFileWritable(const std::u16string& fileName) { return CanOpenForWriting(SystemPath(fileName)); }

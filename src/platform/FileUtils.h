@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-// File-system helpers over POSIX. Paths are texts in memory and UTF-8 towards the system;
-// "/" is the only delimiter.
+// File-system helpers over POSIX. Paths are texts in memory and their own bytes towards the
+// system (Utf16ToSystemPath); "/" is the only delimiter.
 
 // The path with "/" appended unless it already ends with one (the empty path becomes "/").
 std::u16string IncludeTrailingPathDelimiter(const std::u16string& path);
@@ -29,16 +29,24 @@ std::optional<std::string> ReadFileBytes(const std::u16string& fileName);
 
 // Replaces the file with the given content, owner-only (0600). The content goes to a temporary
 // file in the same folder first and is renamed over the old file once it is complete, so a
-// crash or a full disk never leaves a half-written file. Raises an EKolvexException that names
-// the file when it cannot be written.
+// crash or a full disk never leaves a half-written file. What the user set up is respected: a
+// symbolic link stays and its target is written; a file that cannot be opened for writing (made
+// read-only) is a failed write; a writable file in a folder that takes no new file is written in
+// place. Raises an EKolvexException that names the file when it cannot be written.
 void WriteFileAtomically(const std::u16string& fileName, const std::string& content);
 
 // Appends `content` to a file and closes it again. A file that does not exist yet is created
-// owner-only and begins with `header`. Raises an EKolvexException naming the file when it cannot
-// be created, opened or written.
+// owner-only; a new or empty file begins with `header`. Raises an EKolvexException naming the
+// file when it cannot be created, opened or written.
 void AppendToFile(const std::u16string& fileName, const std::string& header, const std::string& content);
 
-// Copies a whole file; false when the copy is incomplete (a partial destination is removed).
+// Copies a whole file to a new file; false when the destination exists already (it is never
+// replaced) or the copy is incomplete (a partial destination is removed).
 bool CopyFileTo(const std::u16string& source, const std::u16string& destination);
 
 bool DeleteFile(const std::u16string& fileName);
+// Cuts the file to length 0; false when it cannot be.
+bool EmptyFile(const std::u16string& fileName);
+// True when the file exists and can be opened for writing as it stands: not read-only, not
+// append-only.
+bool IsFileWritable(const std::u16string& fileName);
