@@ -1,6 +1,6 @@
 #include "platform/IniFile.h"
 
-#include <limits>
+#include <iterator>
 
 #include "platform/AsciiCase.h"
 #include "platform/FileUtils.h"
@@ -44,8 +44,9 @@ std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
   return text;
 }
 
-// UTF-8 as the client writes it; a file that is not valid UTF-8 was written by another program
-// in an 8-bit code page, and Windows-1252 keeps its bytes readable instead of replacing them.
+// UTF-8 as the client writes it. A file without the UTF-8 mark that is not valid UTF-8 was
+// written by another program in an 8-bit code page, and Windows-1252 keeps its bytes readable
+// instead of replacing them; with the mark, the file is UTF-8 and a stray byte stands alone.
 std::u16string DecodeFileText(std::string_view bytes) {
   if (bytes.substr(0, 2) == "\xFF\xFE") {
     return DecodeUtf16(bytes.substr(2), false);
@@ -54,7 +55,7 @@ std::u16string DecodeFileText(std::string_view bytes) {
     return DecodeUtf16(bytes.substr(2), true);
   }
   if (bytes.substr(0, Utf8ByteOrderMark.size()) == Utf8ByteOrderMark) {
-    bytes.remove_prefix(Utf8ByteOrderMark.size());
+    return Utf8ToUtf16(bytes.substr(Utf8ByteOrderMark.size()));
   }
   std::u16string text = Utf8ToUtf16(bytes);
   // Every invalid sequence decodes to U+FFFD, so more of them than the text spells out means
@@ -67,6 +68,10 @@ std::u16string DecodeFileText(std::string_view bytes) {
     return Windows1252ToUtf16(bytes);
   }
   return text;
+}
+
+bool IsCommentLine(std::u16string_view trimmed) {
+  return !trimmed.empty() && (trimmed.front() == u';' || trimmed.front() == u'#');
 }
 
 // A line break inside a written value would split the file's own line structure.
@@ -133,34 +138,34 @@ TMemIniFile::TMemIniFile(std::u16string fileName) : FFileName(std::move(fileName
 void TMemIniFile::Load(const std::u16string& text) {
   TSection* current = nullptr;
   std::size_t start = 0;
-  while (start <= text.size()) {
+  while (start < text.size()) {
     std::size_t end = text.find_first_of(u"\r\n", start);
     if (end == std::u16string::npos) {
       end = text.size();
     }
-    const std::u16string line = Trim(std::u16string_view(text).substr(start, end - start));
+    std::u16string line = text.substr(start, end - start);
     start = end + (text.compare(end, 2, u"\r\n") == 0 ? 2 : 1);
-    if (line.empty()) {
-      continue;
-    }
-    if (line.front() == u'[' && line.back() == u']' && line.size() >= 2) {
-      FSections.push_back({Trim(std::u16string_view(line).substr(1, line.size() - 2)), {}});
+    const std::u16string trimmed = Trim(line);
+    if (trimmed.size() >= 2 && trimmed.front() == u'[' && trimmed.back() == u']') {
+      FSections.push_back({Trim(std::u16string_view(trimmed).substr(1, trimmed.size() - 2)), trimmed, {}});
       current = &FSections.back();
       continue;
     }
     if (current == nullptr) {
-      FLinesBeforeFirstSection.push_back(line);
+      FLinesBeforeFirstSection.push_back(std::move(line));
       continue;
     }
-    const std::size_t equals = line.find(u'=');
-    if (equals == std::u16string::npos) {
-      current->Lines.push_back({line, {}, false});
+    const std::size_t equals = trimmed.find(u'=');
+    if (equals == std::u16string::npos || IsCommentLine(trimmed)) {
+      current->Lines.push_back({std::move(line), {}, false});
     } else {
-      const std::u16string_view view(line);
+      const std::u16string_view view(trimmed);
       current->Lines.push_back({Trim(view.substr(0, equals)), Trim(view.substr(equals + 1)), true});
     }
   }
 }
+
+bool TMemIniFile::TLine::IsBlank() const { return !IsKeyLine && Trim(Key).empty(); }
 
 const TMemIniFile::TLine* TMemIniFile::FindKey(const std::u16string& section, const std::u16string& key) const {
   for (const TSection& candidate : FSections) {
@@ -204,7 +209,7 @@ void TMemIniFile::WriteString(const std::u16string& section, const std::u16strin
     }
   }
   if (target == nullptr) {
-    FSections.push_back({SingleLine(section), {}});
+    FSections.push_back({SingleLine(section), u'[' + SingleLine(section) + u']', {}});
     target = &FSections.back();
   }
   for (TLine& line : target->Lines) {
@@ -214,7 +219,12 @@ void TMemIniFile::WriteString(const std::u16string& section, const std::u16strin
       return;
     }
   }
-  target->Lines.push_back({SingleLine(key), SingleLine(value), true});
+  // Before the blank lines that part the section from the next one.
+  auto end = target->Lines.end();
+  while (end != target->Lines.begin() && std::prev(end)->IsBlank()) {
+    --end;
+  }
+  target->Lines.insert(end, {SingleLine(key), SingleLine(value), true});
 }
 
 void TMemIniFile::WriteInteger(const std::u16string& section, const std::u16string& key, std::int32_t value) {
@@ -232,11 +242,13 @@ std::string TMemIniFile::Image() const {
     text += line + u'\n';
   }
   for (const TSection& section : FSections) {
-    text += u'[' + section.Name + u"]\n";
+    text += section.Line + u'\n';
     for (const TLine& line : section.Lines) {
       text += line.IsKeyLine ? line.Key + u'=' + line.Value + u'\n' : line.Key + u'\n';
     }
-    text += u'\n';
+    if (section.Lines.empty() || !section.Lines.back().IsBlank()) {
+      text += u'\n';  // every section ends with an empty line
+    }
   }
   return std::string(Utf8ByteOrderMark) + Utf16ToUtf8(text);
 }

@@ -9,12 +9,12 @@
 // gives an empty image); UpdateFile writes the whole image back.
 //
 // The file is UTF-8 with a byte-order mark and line feeds when written, and is read as UTF-8
-// with or without the mark (a file with a UTF-16 mark, or one that is not valid UTF-8 and so
-// taken as Windows-1252, is read too). Section names and keys match without regard to ASCII
-// letter case. A key line splits at its first "=", and blanks around key and value are not part
-// of them. Lines the program does not know (other sections, keys, comments, text before the
-// first section) stay where they are; empty lines are not kept, as every section is written
-// followed by one empty line.
+// with or without the mark (a file with a UTF-16 mark, or one without a mark that is not valid
+// UTF-8 and so taken as Windows-1252, is read too). Section names and keys match without regard
+// to ASCII letter case. A key line splits at its first "=", and blanks around key and value are
+// not part of them. The layout stays: section lines as they are spelled, comment lines (";" or
+// "#" first), other lines the program does not know and empty lines stay where they are; a
+// section that does not end with an empty line is written followed by one.
 class TMemIniFile {
 public:
   // Raises an EKolvexException naming the file when it exists but cannot be read.
@@ -33,7 +33,8 @@ public:
   bool ReadBool(const std::u16string& section, const std::u16string& key, bool defaultValue) const;
 
   // A key already present keeps its place and takes the key's spelling given here; a new key
-  // goes to the end of its section, a new section to the end of the file.
+  // goes to the end of its section (before the empty lines that end it), a new section to the
+  // end of the file.
   void WriteString(const std::u16string& section, const std::u16string& key, const std::u16string& value);
   void WriteInteger(const std::u16string& section, const std::u16string& key, std::int32_t value);
   void WriteBool(const std::u16string& section, const std::u16string& key, bool value);
@@ -46,12 +47,14 @@ public:
 
 private:
   struct TLine {
-    std::u16string Key;  // the whole line when it is no key line
+    std::u16string Key;  // the whole line as it stands when it is no key line
     std::u16string Value;
     bool IsKeyLine = false;
+    bool IsBlank() const;
   };
   struct TSection {
     std::u16string Name;
+    std::u16string Line;  // as the file spells it, "[ General ]" for the name "General"
     std::vector<TLine> Lines;
   };
 

@@ -25,23 +25,38 @@ protected:
   }
 };
 
-TEST_F(IniFile, KeepsWhatItDoesNotKnowAndWritesTheLayoutBack) {
+// The image keeps the file's layout; each case then writes "k=new" into the section "general".
+TEST_F(IniFile, KeepsTheLayoutAndWhatItDoesNotKnow) {
   struct Case {
     const char* name;
     std::string file;
     std::string image;
   };
   const Case cases[] = {
-      {"missing BOM, CR LF, blanks", "[a]\r\n  k1 = v = w  \r\nK2=\r\n", Bom + "[a]\nk1=v = w\nK2=\n\n"},
-      {"BOM kept once, blank lines not repeated", Bom + "[a]\n\n\nk=v\n\n[b]\nx=1\n", Bom + "[a]\nk=v\n\n[b]\nx=1\n\n"},
-      {"comments, text lines and lines before the first section",
-       "; top\n[a]\n# note\nno equals sign\nk=v\n", Bom + "; top\n[a]\n# note\nno equals sign\nk=v\n\n"},
-      {"duplicate sections and keys survive", "[a]\nk=1\nk=2\n[A]\nk=3\n", Bom + "[a]\nk=1\nk=2\n\n[A]\nk=3\n\n"},
-      {"lone CR ends a line", "[a]\rk=v\r", Bom + "[a]\nk=v\n\n"},
+      {"missing BOM, CR LF, blanks around key and value", "[general]\r\n  k1 = v = w  \r\nK2=\r\n",
+       Bom + "[general]\nk1=v = w\nK2=\nk=new\n\n"},
+      {"a section line keeps its spelling", "[ General ]\nk=old\n", Bom + "[ General ]\nk=new\n\n"},
+      {"comment lines stay as they are, also with \"=\"", "[general]\n; k = commented\n  # k=x \nk=old\n",
+       Bom + "[general]\n; k = commented\n  # k=x \nk=new\n\n"},
+      {"blank lines between and inside sections stay, a new key goes before them",
+       "[general]\nx=1\n\n\n[b]\n\ny=2\n", Bom + "[general]\nx=1\nk=new\n\n\n[b]\n\ny=2\n\n"},
+      {"text lines and lines before the first section", "; top\n\n[general]\nno equals sign\n",
+       Bom + "; top\n\n[general]\nno equals sign\nk=new\n\n"},
+      {"BOM kept once", Bom + "[general]\nk=v\n", Bom + "[general]\nk=new\n\n"},
+      {"duplicate sections and keys survive", "[general]\nk=1\nk=2\n[GENERAL]\nk=3\n",
+       Bom + "[general]\nk=new\nk=2\n\n[GENERAL]\nk=3\n\n"},
+      {"lone CR ends a line", "[general]\rk=v\r", Bom + "[general]\nk=new\n\n"},
+      {"a new section goes to the end", "[a]\nx=1", Bom + "[a]\nx=1\n\n[general]\nk=new\n\n"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Load(c.file).Image(), c.image) << c.name;
+    TMemIniFile ini = Load(c.file);
+    ini.WriteString(u"general", u"k", u"new");
+    EXPECT_EQ(ini.Image(), c.image) << c.name;
+    ini.UpdateFile();
+    EXPECT_EQ(TMemIniFile(Utf8ToUtf16(FileName)).Image(), c.image) << c.name << ": read back unchanged";
   }
+  TMemIniFile ini = Load("[general]\n; k = commented\n");
+  EXPECT_FALSE(ini.ValueExists(u"general", u"; k")) << "a comment is no key";
 }
 
 TEST_F(IniFile, FindsSectionsAndKeysWhateverTheirCase) {
@@ -99,6 +114,8 @@ TEST_F(IniFile, ReadsIntegersAndBooleansInTheirForms) {
 TEST_F(IniFile, ReadsOtherEncodingsWithoutLosingCharacters) {
   EXPECT_EQ(Load(Bom + "[s]\nk=\xC3\xA9\xEF\xBF\xBD\n").ReadString(u"s", u"k", u""), u"\u00E9\uFFFD");
   EXPECT_EQ(Load("[s]\nk=caf\xE9\n").ReadString(u"s", u"k", u""), u"caf\u00E9") << "not UTF-8: Windows-1252";
+  EXPECT_EQ(Load(Bom + "[s]\nk=\xC3\xA9\xE9x\xE2\x82\xAC\n").ReadString(u"s", u"k", u""), u"\u00E9\uFFFDx\u20AC")
+      << "with the UTF-8 mark a stray byte stands alone";
   EXPECT_EQ(Load(std::string("\xFF\xFE[\0s\0]\0\n\0k\0=\0\xAC\x20", 16)).ReadString(u"s", u"k", u""), u"\u20AC");
   EXPECT_EQ(Load(std::string("\xFE\xFF\0[\0s\0]\0\n\0k\0=\x20\xAC", 16)).ReadString(u"s", u"k", u""), u"\u20AC");
 }
