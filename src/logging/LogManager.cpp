@@ -94,8 +94,14 @@ void TLogManager::InternLogMessages(const TLogMessages* logMessages) {
   }
 }
 
+// The file names follow the folder in force also when "logging.ini" cannot be written back.
 void TLogManager::UpdateSettings() {
-  ReadSettings();
+  try {
+    ReadSettings();
+  } catch (...) {
+    GetLogFileNameAndPath();
+    throw;
+  }
   GetLogFileNameAndPath();
 }
 
@@ -111,7 +117,12 @@ void TLogManager::ReadSettings() {
     try {
       FMaxLogFileSize = ReadIntegerOrAddDefault(ini, SectionGeneral, u"Logging MaxFileSize", 10000000);
       FLoggingEnabled = ReadBoolOrAddDefault(ini, SectionGeneral, u"Logging Enabled", true) && !FGeneralLogDisabled;
-      const std::u16string logFilePath = ReadStringOrAddDefault(ini, SectionGeneral, u"Logging Path", u"");
+      // Resolved at once, so that no failure later in the refresh leaves the empty folder, which
+      // would put the log files at the root of the file system.
+      std::u16string logFilePath = ReadStringOrAddDefault(ini, SectionGeneral, u"Logging Path", u"");
+      if (logFilePath.empty()) {
+        logFilePath = GetKolvexLogPath();
+      }
       {
         std::lock_guard<std::mutex> lock(GLogFileLock);
         FLogFilePath = logFilePath;
@@ -148,26 +159,90 @@ void TLogManager::GetLogFileNameAndPath() {
 bool TLogManager::WriteLineToLogFile(const std::u16string& line) {
   std::lock_guard<std::mutex> lock(GLogFileLock);
   ForceDirectories(FLogFilePath);
-  const std::u16string folder = IncludeTrailingPathDelimiter(FLogFilePath);
-  const std::u16string baseName = ChangeFileExt(ExtractFileName(FLogFileName), u"");
-  const std::u16string errorFileName = folder + baseName + u"_ERROR.log";
-
-  if (GetFileSize(FLogFileName) > FMaxLogFileSize) {
-    const std::u16string historyFolder = folder + u"his/";
-    ForceDirectories(historyFolder);
-    const std::u16string historyFileName =
-        historyFolder + baseName + u"_" + FormatDateTime(u"yyyy-mm-dd hh_nn_ss", Now()) + u".log";
-    if (CopyFileTo(FLogFileName, historyFileName)) {
-      DeleteFile(FLogFileName);  // a failed delete makes the next line copy again
-    }
-  }
-
+  const std::u16string errorFileName = IncludeTrailingPathDelimiter(FLogFilePath) +
+                                       ChangeFileExt(ExtractFileName(FLogFileName), u"") + u"_ERROR.log";
   const std::string text = Utf16ToUtf8(line) + "\n";
+  RotateWhenTooLarge(FLogFileName, errorFileName);
   try {
     AppendToFile(FLogFileName, HeaderLine(), text);
     return true;
   } catch (...) {
   }
+  RotateWhenTooLarge(errorFileName, errorFileName);
   AppendToFile(errorFileName, HeaderLine(), text);  // a failure here reaches the caller
   return true;
+}
+
+// A file that has outgrown the maximum is copied into the history folder and started afresh.
+// When it can be neither deleted nor emptied after its copy, copying it again at every line would
+// fill the history with copies of the same lines: it is then written as it is, and rotated again
+// only once it can be emptied.
+void TLogManager::RotateWhenTooLarge(const std::u16string& fileName, const std::u16string& errorFileName) {
+  const std::int64_t size = GetFileSize(fileName);
+  if (size <= FMaxLogFileSize) {
+    return;
+  }
+  const auto notRotated = FFilesNotRotated.find(fileName);
+  if (notRotated != FFilesNotRotated.end()) {
+    if (!IsFileWritable(fileName)) {
+      return;
+    }
+    const bool unchangedSinceItsCopy = notRotated->second == size;
+    FFilesNotRotated.erase(notRotated);
+    if (unchangedSinceItsCopy && EmptyFile(fileName)) {
+      return;  // its lines are in the history already
+    }
+  }
+  const std::u16string historyFolder = IncludeTrailingPathDelimiter(FLogFilePath) + u"his/";
+  ForceDirectories(historyFolder);
+  const std::u16string historyFileName =
+      NewHistoryFileName(historyFolder + ChangeFileExt(ExtractFileName(fileName), u""));
+  if (historyFileName.empty() || !CopyFileTo(fileName, historyFileName) || DeleteFile(fileName) ||
+      EmptyFile(fileName)) {
+    return;
+  }
+  FFilesNotRotated.emplace(fileName, size);
+  ReportToErrorFile(errorFileName, u"Log file " + fileName + u" was copied to " + historyFileName +
+                                       u" but can be neither deleted nor emptied; it is not rotated until it "
+                                       u"can be emptied");
+}
+
+// The base name, "_" and the time stamp, and for a later copy within the same second "_" and a
+// counter of six digits, so that no history file is ever replaced and the names sort by time.
+// Empty when the second's names are all taken.
+std::u16string TLogManager::NewHistoryFileName(const std::u16string& historyBaseName) {
+  constexpr std::int32_t LastCounter = 999999;
+  const std::u16string stamp = FormatDateTime(u"yyyy-mm-dd hh_nn_ss", Now());
+  if (stamp != FLastHistoryStamp) {
+    FLastHistoryStamp = stamp;
+    FHistoryCounter = 0;
+  }
+  for (; FHistoryCounter <= LastCounter; ++FHistoryCounter) {
+    const std::string counter = std::to_string(FHistoryCounter);
+    const std::u16string fileName =
+        historyBaseName + u"_" + stamp +
+        (FHistoryCounter == 0 ? u"" : u"_" + PadStringWithChar(Utf8ToUtf16(counter), u'0', 6, true)) + u".log";
+    if (!FileExists(fileName)) {
+      return fileName;
+    }
+  }
+  return {};
+}
+
+// A note of the log's own, in the error file beside the log; it must not keep the line from
+// being written, so its own failure is dropped.
+void TLogManager::ReportToErrorFile(const std::u16string& errorFileName, const std::u16string& message) {
+  TLogMessage entry;
+  entry.SetLogLevel(llMessage);
+  entry.SetLogMessage(message);
+  entry.SetDateTime(Now());
+  {
+    std::lock_guard<std::mutex> lock(FNamesLock);
+    entry.SetApplicationName(FApplicationName);
+    entry.SetApplicationVersion(FApplicationVersion);
+  }
+  try {
+    AppendToFile(errorFileName, HeaderLine(), Utf16ToUtf8(FormatLogLine(entry)) + "\n");
+  } catch (...) {
+  }
 }

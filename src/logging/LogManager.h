@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -41,6 +42,9 @@ private:
   void ReadSettings();
   void GetLogFileNameAndPath();
   bool WriteLineToLogFile(const std::u16string& line);
+  void RotateWhenTooLarge(const std::u16string& fileName, const std::u16string& errorFileName);
+  std::u16string NewHistoryFileName(const std::u16string& historyBaseName);
+  void ReportToErrorFile(const std::u16string& errorFileName, const std::u16string& message);
   void CleanupHistoryByMonths(std::int32_t months);
   std::u16string ApplicationNameAndVersion() const;
 
@@ -62,6 +66,10 @@ private:
   std::u16string FLogFileName;
   std::u16string FLogFilePath;
   std::atomic<std::int32_t> FMaxLogFileSize{10000000};
+  // Files copied into the history but neither deleted nor emptied, with their size at the copy.
+  std::map<std::u16string, std::int64_t> FFilesNotRotated;
+  std::u16string FLastHistoryStamp;
+  std::int32_t FHistoryCounter = 0;
   std::atomic<std::int32_t> FMonthsToKeepHistory{3};
 
   // Last, so that it is stopped before anything it calls into goes.

@@ -1,5 +1,9 @@
 #include "logging/LogManager.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -7,6 +11,7 @@
 #include "FakeClock.h"
 #include "LogFileReader.h"
 #include "platform/CommandLine.h"
+#include "support/UnprivilegedChild.h"
 
 namespace {
 
@@ -43,6 +48,48 @@ protected:
   void Flush() {
     Clock.Advance(1001ms);
     ASSERT_TRUE(Clock.WaitForWholePasses());
+  }
+
+  // The history names of a base name: the time stamp, and a counter for a later copy within the
+  // same second.
+  static bool IsHistoryFileName(const std::string& name, const std::string& baseName) {
+    return MatchesPattern(name, baseName + "_####-##-## ##_##_##.log") ||
+           MatchesPattern(name, baseName + "_####-##-## ##_##_##_######.log");
+  }
+
+  // The lines of the history files of a base name in the order of their names, then those of the
+  // file itself, each file's header line checked and left out.
+  static std::vector<std::string> LinesOfFileAndHistory(const std::string& folder, const std::string& baseName) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder + "/his")) {
+      if (IsHistoryFileName(entry.path().filename().string(), baseName)) {
+        files.push_back(entry.path().string());
+      }
+    }
+    std::sort(files.begin(), files.end());
+    files.push_back(folder + "/" + baseName + ".log");
+    std::vector<std::string> lines;
+    for (const std::string& file : files) {
+      const std::vector<std::string> fileLines = ReadLogLines(file);
+      EXPECT_TRUE(!fileLines.empty() && IsHeaderLine(fileLines[0])) << file;
+      lines.insert(lines.end(), fileLines.begin() + (fileLines.empty() ? 0 : 1), fileLines.end());
+    }
+    return lines;
+  }
+
+  // Whether the lines are, in this order, log lines of level MSG with the given texts; an empty
+  // text stands for an empty line.
+  static ::testing::AssertionResult AreMessages(const std::vector<std::string>& lines,
+                                                const std::vector<std::string>& texts) {
+    if (lines.size() != texts.size()) {
+      return ::testing::AssertionFailure() << lines.size() << " lines instead of " << texts.size();
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (texts[i].empty() ? !lines[i].empty() : !IsLogLine(lines[i], "MSG      ", texts[i])) {
+        return ::testing::AssertionFailure() << "line " << i << ": " << lines[i];
+      }
+    }
+    return ::testing::AssertionSuccess();
   }
 
   std::string Started() const { return "STARTED KolvexMiniClient " + Utf16ToUtf8(GetApplicationVersionString()); }
@@ -103,26 +150,25 @@ TEST_F(LogManager, DisabledLoggingWritesNoStopLine) {
   EXPECT_TRUE(IsHeaderLine(lines[0]));
 }
 
-TEST_F(LogManager, MaximumSizeZeroRotatesBeforeEveryLine) {
+// Lines logged within one second rotate within one second: no history file replaces another.
+TEST_F(LogManager, MaximumSizeZeroKeepsEveryLineInTheLogOrItsHistoryInOrder) {
   WriteSettings("Logging MaxFileSize=0");
   Start();
   Log(u"one");
-  Flush();
   Log(u"two");
+  Log(u"three");
+  Flush();
+  Log(u"four");
   Manager.reset();
   const std::vector<std::string> lines = ReadLogLines(LogFile);
   ASSERT_EQ(lines.size(), 2u) << "only the header and the latest line";
   EXPECT_TRUE(IsHeaderLine(lines[0]));
   EXPECT_TRUE(IsLogLine(lines[1], "MSG      ", Stopped()));
-
-  int historyFiles = 0;
+  EXPECT_TRUE(AreMessages(LinesOfFileAndHistory(LogFolder, "KolvexMiniClient"),
+                          {"", "", Started(), "one", "two", "three", "four", Stopped()}));
   for (const auto& entry : std::filesystem::directory_iterator(LogFolder + "/his")) {
-    ++historyFiles;
-    EXPECT_TRUE(MatchesPattern(entry.path().filename().string(), "KolvexMiniClient_####-##-## ##_##_##.log"))
-        << entry.path();
-    EXPECT_TRUE(IsHeaderLine(ReadLogLines(entry.path()).at(0)));
+    EXPECT_TRUE(IsHistoryFileName(entry.path().filename().string(), "KolvexMiniClient")) << entry.path();
   }
-  EXPECT_GE(historyFiles, 1);
 }
 
 TEST_F(LogManager, LoggingPathWithoutTrailingDelimiterAndACustomName) {
@@ -133,8 +179,8 @@ TEST_F(LogManager, LoggingPathWithoutTrailingDelimiterAndACustomName) {
   Manager.reset();
   EXPECT_EQ(ReadLogLines(folder + "/custom.log").size(), 2u);
   EXPECT_FALSE(std::filesystem::is_empty(folder + "/his"));
-  EXPECT_TRUE(MatchesPattern(std::filesystem::directory_iterator(folder + "/his")->path().filename().string(),
-                             "custom_####-##-## ##_##_##.log"));
+  EXPECT_TRUE(IsHistoryFileName(std::filesystem::directory_iterator(folder + "/his")->path().filename().string(),
+                                "custom"));
   EXPECT_FALSE(std::filesystem::exists(LogFolder)) << "the default folder stays unused";
 }
 
@@ -168,6 +214,105 @@ TEST_F(LogManager, UnwritableFolderLosesTheBatchAndTheThreadKeepsRunning) {
   ASSERT_EQ(lines.size(), 2u) << "a new file with the line that came after";
   EXPECT_TRUE(IsHeaderLine(lines[0]));
   EXPECT_TRUE(IsLogLine(lines[1], "MSG      ", "after"));
+}
+
+// A refresh that cannot write "logging.ini" back must not leave the raw, empty "Logging Path" in
+// force, which would put the log files at the root of the file system.
+TEST_F(LogManager, AFailedRefreshKeepsTheDefaultLogFolderAndWritesNothingElsewhere) {
+  const std::string name = "kolvex-refresh-" + std::to_string(::getpid());
+  WriteSettings("Logging MaxFileSize=0");
+  Start(Utf8ToUtf16(name));
+  Flush();  // the start line is written before the limit
+
+  rlimit previous{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+  rlimit limited = previous;
+  limited.rlim_cur = 16;  // far below the size of "logging.ini"
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  Clock.Advance(61s);
+  const bool refreshed = Clock.WaitForWholePasses();
+  ::setrlimit(RLIMIT_FSIZE, &previous);
+  std::signal(SIGXFSZ, previousHandler);
+  ASSERT_TRUE(refreshed);
+
+  Log(u"after");
+  Flush();
+  Manager.reset();
+  EXPECT_TRUE(AreMessages(LinesOfFileAndHistory(LogFolder, name), {"", "", Started(), "after", Stopped()}));
+  for (const std::string& stray : {"/" + name + ".log", "/" + name + "_ERROR.log"}) {
+    EXPECT_FALSE(std::filesystem::exists(stray)) << stray;
+    std::filesystem::remove(stray);
+  }
+  std::error_code noFolder;
+  for (const auto& entry : std::filesystem::directory_iterator("/his", noFolder)) {
+    const bool ours = entry.path().filename().string().rfind(name, 0) == 0;
+    EXPECT_FALSE(ours) << entry.path();
+    if (ours) {
+      std::filesystem::remove(entry.path());
+    }
+  }
+}
+
+// A log folder that takes no new file and lets nothing be deleted: the log file is emptied after
+// its copy, so that no line is copied twice.
+TEST_F(LogManager, AFailedDeleteEmptiesTheLogInsteadOfCopyingItAgain) {
+  WriteSettings("Logging MaxFileSize=0");
+  std::filesystem::create_directories(LogFolder + "/his");
+  RunAsUnprivilegedUser(Home.Path(), [&] {
+    Start();
+    std::filesystem::permissions(LogFolder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    Log(u"one");
+    Log(u"two");
+    Flush();
+    Log(u"three");
+    Manager.reset();
+    EXPECT_TRUE(AreMessages(LinesOfFileAndHistory(LogFolder, "KolvexMiniClient"),
+                            {"", "", Started(), "one", "two", "three", Stopped()}));
+    EXPECT_FALSE(std::filesystem::exists(LogFolder + "/KolvexMiniClient_ERROR.log"));
+  });
+}
+
+// A log file that can be neither deleted nor emptied is copied once, then written as it is (here:
+// not at all, so its lines go to the error file) until it can be emptied; the error file says so
+// once and is rotated by the same rule.
+TEST_F(LogManager, ALogThatCannotBeEmptiedIsCopiedOnceAndTheErrorFileSaysSo) {
+  const std::string errorFile = LogFolder + "/KolvexMiniClient_ERROR.log";
+  WriteSettings("Logging MaxFileSize=0");
+  std::filesystem::create_directories(LogFolder + "/his");
+  WriteTestFile(errorFile, "");  // the read-only folder will take no new file
+  RunAsUnprivilegedUser(Home.Path(), [&] {
+    namespace fs = std::filesystem;
+    Start();
+    Log(u"one");
+    Flush();
+    fs::permissions(LogFile, fs::perms::owner_read);
+    fs::permissions(LogFolder, fs::perms::owner_read | fs::perms::owner_exec);
+    Log(u"two");
+    Log(u"three");
+    Flush();
+    fs::permissions(LogFile, fs::perms::owner_read | fs::perms::owner_write);
+    Log(u"four");
+    Manager.reset();
+
+    EXPECT_TRUE(AreMessages(LinesOfFileAndHistory(LogFolder, "KolvexMiniClient"),
+                            {"", "", Started(), "one", "four", Stopped()}))
+        << "\"one\" is copied once, also when the file can be emptied again";
+    const std::vector<std::string> errorLines = LinesOfFileAndHistory(LogFolder, "KolvexMiniClient_ERROR");
+    ASSERT_EQ(errorLines.size(), 3u);
+    EXPECT_NE(errorLines[0].find("can be neither deleted nor emptied"), std::string::npos) << errorLines[0];
+    EXPECT_TRUE(AreMessages({errorLines[1], errorLines[2]}, {"two", "three"}));
+  });
+}
+
+TEST_F(LogManager, ASymbolicLinkNamedLoggingIniStays) {
+  const std::string target = Home.Path() + "/shared/logging.ini";
+  WriteTestFile(target, "[general]\nLogging Enabled=1\n");
+  std::filesystem::create_directories(Home.Path() + "/kolvex/ini");
+  std::filesystem::create_symlink(target, SettingsFile);
+  Start();
+  EXPECT_TRUE(std::filesystem::is_symlink(SettingsFile));
+  EXPECT_NE(ReadTestFile(target).find("\nLogging MaxFileSize=10000000\n"), std::string::npos);
 }
 
 TEST_F(LogManager, UnreadableSettingsLeaveTheDefaultsInForce) {
