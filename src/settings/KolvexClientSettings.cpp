@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "logging/KolvexLog.h"
 #include "platform/Base64.h"
 #include "platform/FileUtils.h"
 #include "platform/IniFile.h"
@@ -36,6 +37,10 @@ std::u16string EncodeTagPassword(const std::u16string& password) {
 std::u16string DecodeTagPassword(const std::u16string& stored) {
   const TIdBytes bytes = Base64Decode(Utf16ToUtf8(stored));
   return Crypt(Windows1252ToUtf16(std::string(bytes.begin(), bytes.end())));
+}
+
+bool IsTagPasswordStorable(const std::u16string& password) {
+  return DecodeTagPassword(EncodeTagPassword(password)) == password;
 }
 
 TKolvexClientSettings::TKolvexClientSettings() {
@@ -94,6 +99,18 @@ void TKolvexClientSettings::WriteGlobalSettings() {
     ini.WriteInteger(SectionGeneral, KeyDetailsPopupTimeout, FDetailsPopupTimeout);
     ini.WriteString(SectionGeneral, KeyLanguage, FLanguage);
   });
+}
+
+void TKolvexClientSettings::SetUserDetails(bool keepUserDetails, const std::u16string& tagData,
+                                           const std::u16string& tagPassword) {
+  if (keepUserDetails && !IsTagPasswordStorable(tagPassword)) {
+    keepUserDetails = false;
+    LogMessage(u"The tag details are not kept: the tag password holds characters that the settings file "
+               u"cannot store exactly");
+  }
+  FKeepUserDetails = keepUserDetails;
+  FTagData = keepUserDetails ? tagData : std::u16string();
+  FTagPassword = keepUserDetails ? tagPassword : std::u16string();
 }
 
 void TKolvexClientSettings::SaveSettings() {

@@ -33,6 +33,12 @@ public:
   void SetTagPassword(const std::u16string& value) { FTagPassword = value; }
   void SetLanguage(const std::u16string& value) { FLanguage = value; }
 
+  // What the prompt's keep box asks for: kept, the tag details are stored; not kept, both are
+  // emptied. A password that would not read back exactly from the file is not kept, since the
+  // client would later answer with a password the user never typed: the details are then stored
+  // as with the box unchecked, and the log says so (without the password).
+  void SetUserDetails(bool keepUserDetails, const std::u16string& tagData, const std::u16string& tagPassword);
+
   // Writes the user group, then the global group. When the settings folder cannot be created
   // nothing is written and nothing is reported; any other failure is raised, and a failed user
   // group leaves the global group unwritten.
@@ -66,3 +72,5 @@ void FreeKolvexClientSettings();
 // never fails: text that is not valid Base64 decodes to some password.
 std::u16string EncodeTagPassword(const std::u16string& password);
 std::u16string DecodeTagPassword(const std::u16string& stored);
+// True when the password reads back from its stored form exactly as it is.
+bool IsTagPasswordStorable(const std::u16string& password);

@@ -144,13 +144,6 @@ void TfrmMain::StoreUserDetails(const std::u16string& tagData, const std::u16str
   if (!settings.AllowDetailsStorage() || tagData.empty()) {
     return;
   }
-  settings.SetKeepUserDetails(cbKeepUserDetails.isChecked());
-  if (settings.KeepUserDetails()) {
-    settings.SetTagData(tagData);
-    settings.SetTagPassword(tagPassword);
-  } else {
-    settings.SetTagData(u"");
-    settings.SetTagPassword(u"");
-  }
+  settings.SetUserDetails(cbKeepUserDetails.isChecked(), tagData, tagPassword);
   settings.SaveSettings();
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,51 @@ TEST_F(KolvexClientSettings, TagPasswordRoundTrip) {
   EXPECT_EQ(EncodeTagPassword(u""), u"") << "the empty password is the empty value";
 }
 
+// A kept password that would come back changed after a restart would be sent on the user's
+// behalf although the user never typed it: such a password is not kept at all.
+TEST_F(KolvexClientSettings, AKeptPasswordIsKeptExactlyOrNotAtAll) {
+  struct Case {
+    const char* name;
+    std::u16string password;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"Windows-1252 range", u"caf\u00E9 \u00A0\u00FF\u0080~!", true},
+      {"empty", u"", true},
+      {"control character", u"pw\u0001", false},
+      {"U+0100 to U+011F", u"pw\u0101", false},
+      {"Cyrillic U+0410 to U+041F", u"\u0410\u041F", false},
+      {"above U+00FF", u"x\u20ACy", false},
+  };
+  std::vector<std::u16string> logged;
+  SetLogEntryObserver([&](TLogLevel, std::int32_t, const std::u16string& message) { logged.push_back(message); });
+  for (const Case& c : cases) {
+    logged.clear();
+    TKolvexClientSettings& settings = Restart();
+    settings.SetUserDetails(true, u"card", c.password);
+    settings.SaveSettings();
+    const TKolvexClientSettings& next = Restart();
+    EXPECT_EQ(next.KeepUserDetails(), c.kept) << c.name;
+    EXPECT_EQ(next.TagData(), c.kept ? u"card" : u"") << c.name;
+    EXPECT_EQ(next.TagPassword(), c.kept ? c.password : u"") << c.name;
+    EXPECT_EQ(logged.size(), c.kept ? 0u : 1u) << c.name;
+    for (const std::u16string& message : logged) {
+      EXPECT_EQ(message.find(c.password), std::u16string::npos) << c.name << ": the log never holds the password";
+    }
+    if (!c.kept) {
+      EXPECT_NE(ReadTestFile(IniFile).find("keep user details=0\ntag data=\ntag password=\n"), std::string::npos)
+          << c.name;
+    }
+  }
+  SetLogEntryObserver({});
+
+  TKolvexClientSettings& settings = Restart();
+  settings.SetUserDetails(false, u"card", u"pw");
+  EXPECT_FALSE(settings.KeepUserDetails());
+  EXPECT_EQ(settings.TagData(), u"") << "an unchecked box forgets the details";
+  EXPECT_EQ(settings.TagPassword(), u"");
+}
+
 TEST_F(KolvexClientSettings, InvalidBase64IsStillSomePassword) {
   const std::pair<const char*, std::u16string> cases[] = {
       {"!!!", u""}, {"Zg", u"\u00F8"}, {"Zg==garbage", u"\u00F8"}, {"\xC3\xA9", u""}};
@@ -204,10 +250,36 @@ TEST_F(KolvexClientSettings, InvalidBase64IsStillSomePassword) {
   }
 }
 
+TEST_F(KolvexClientSettings, ASymbolicLinkNamedKolvexclientIniStays) {
+  const std::string target = Home.Path() + "/shared/mine.ini";
+  WriteTestFile(target, "[general]\nlanguage=es\n");
+  std::filesystem::create_directories(IniFolder);
+  std::filesystem::create_symlink(target, IniFile);
+  TKolvexClientSettings& settings = GKolvexClientSettings();
+  settings.SetServerAddress(u"10.0.0.5");
+  settings.SaveSettings();
+  EXPECT_TRUE(std::filesystem::is_symlink(IniFile));
+  EXPECT_NE(ReadTestFile(target).find("[connection]\nserver address=10.0.0.5\n"), std::string::npos);
+  EXPECT_EQ(Restart().Language(), u"es");
+}
+
 TEST_F(KolvexClientSettings, HomeWithOrWithoutTrailingDelimiter) {
   ::setenv("HOME", (Home.Path() + "/").c_str(), 1);
   GKolvexClientSettings();
   EXPECT_EQ(ReadTestFile(IniFile), FirstRunFile);
+}
+
+TEST_F(KolvexClientSettings, HomeThatIsNoUtf8IsUsedAsItIs) {
+  const std::string home = Home.Path() + "/h\xE9me";
+  std::filesystem::create_directory(home);
+  ::setenv("HOME", home.c_str(), 1);
+  GKolvexClientSettings();
+  LogMessage(u"a line");
+  FreeLogManager();
+  EXPECT_EQ(ReadTestFile(home + "/kolvex/ini/kolvexclient.ini"), FirstRunFile);
+  EXPECT_TRUE(std::filesystem::exists(home + "/kolvex/ini/logging.ini"));
+  EXPECT_FALSE(std::filesystem::is_empty(home + "/kolvex/log"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Home.Path()), {}), 1) << "no sibling folder";
 }
 
 TEST_F(KolvexClientSettings, FolderThatCannotBeCreated) {

@@ -329,6 +329,22 @@ TEST_F(MainFormPrompt, UncheckingTheBoxForgetsTheStoredDetails) {
   EXPECT_EQ(GKolvexClientSettings().TagPassword(), u"");
 }
 
+TEST_F(MainFormPrompt, APasswordTheFileCannotHoldIsAnsweredAsTypedButNotKept) {
+  StoreSettings(true, false, 3000, u"", u"");
+  TPrintJobAction* action = AddUserDetailsAction(5, u"doc");
+  Form->tmrActionsTimer();
+  Form->ebTagData.setText(QStringLiteral("typed-tag"));
+  Form->ebTagPassword.setText(QString::fromUtf16(u"\u0410pw"));
+  Form->cbKeepUserDetails.setChecked(true);
+  Form->imgOkClick();
+
+  EXPECT_EQ(action->TagPassword(), u"\u0410pw");
+  FreeKolvexClientSettings();
+  EXPECT_FALSE(GKolvexClientSettings().KeepUserDetails());
+  EXPECT_EQ(GKolvexClientSettings().TagData(), u"");
+  EXPECT_EQ(GKolvexClientSettings().TagPassword(), u"");
+}
+
 TEST_F(MainFormPrompt, AnswersLeaveTheSettingsAloneWithoutTagDataOrPermission) {
   struct TCase {
     bool Allow;
