@@ -34,6 +34,9 @@ void MakeWhiteLabel(QLabel& label, const QFont& font) {
   label.setPalette(palette);
   // Presses on a label count as presses on the window.
   label.setAttribute(Qt::WA_TransparentForMouseEvents);
+  // The prompt names a document whose title any printing program chooses: markup in it is shown
+  // as typed, never interpreted, so it can neither change the prompt's look nor load a file.
+  label.setTextFormat(Qt::PlainText);
 }
 
 // The tag-data edit's own look: a white field with a thin grey border, blue while it has the

@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "MainFormFixture.h"
+#include "platform/TextConversion.h"
 #include "ui/MainFormArtwork.h"
 
 namespace {
@@ -148,6 +149,31 @@ TEST_F(MainFormPrompt, PromptLanguageFollowsTheSettingAtEachUse) {
     EXPECT_EQ(PromptText(), c.Prompt) << "language '" << QString::fromStdU16String(c.Language).toStdString() << "'";
     Form->imgCancelClick();
   }
+}
+
+TEST_F(MainFormPrompt, DocumentNameIsShownCharacterForCharacterAndNothingIsLoaded) {
+  // A picture that a label reading markup would load and draw into the prompt.
+  const std::string picture = Home.Path() + "/green.png";
+  QImage green(100, 100, QImage::Format_RGB32);
+  green.fill(Qt::green);
+  ASSERT_TRUE(green.save(QString::fromStdString(picture)));
+  const std::u16string documentName =
+      u"<b>bold</b> &amp; &lt;i&gt; <img src=\"" + Utf8ToUtf16(picture) + u"\" width=\"200\" height=\"100\">";
+  AddUserDetailsAction(1, documentName);
+  Form->tmrActionsTimer();
+
+  EXPECT_EQ(PromptText(),
+            u"No user information found for printjob \"" + documentName + u"\". Please enter your loginname and password.");
+  EXPECT_EQ(Form->lblInfo.textFormat(), Qt::PlainText);
+  const QImage shown = Form->lblInfo.grab().toImage();
+  int greenPixels = 0;
+  for (int y = 0; y < shown.height(); ++y) {
+    for (int x = 0; x < shown.width(); ++x) {
+      const QColor pixel = shown.pixelColor(x, y);
+      greenPixels += (pixel.green() > 200 && pixel.red() < 50) ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(greenPixels, 0) << "the picture named in the document name was drawn";
 }
 
 TEST_F(MainFormPrompt, StoredDetailsFillThePromptAndArmTheCountdown) {
