@@ -396,7 +396,7 @@ TEST_F(MainFormPrompt, OkInTheStartUpStateStoresDetailsWithoutAnAction) {
   EXPECT_EQ(GKolvexClientSettings().TagPassword(), u"typed-pw");
 }
 
-TEST_F(MainFormPrompt, JobCodeActionKeepsThePromptTextAndItsAnswer) {
+TEST_F(MainFormPrompt, JobCodeActionClearsThePromptTextAndKeepsItsAnswer) {
   AddUserDetailsAction(1, u"report.pdf");
   Form->tmrActionsTimer();
   Form->imgOkClick();
@@ -410,7 +410,7 @@ TEST_F(MainFormPrompt, JobCodeActionKeepsThePromptTextAndItsAnswer) {
   Actions.Add(std::move(jobCode));
   Form->tmrActionsTimer();
   EXPECT_EQ(Form->CurrentPrintjobAction(), action);
-  EXPECT_EQ(PromptText(), EnglishPromptForReport);
+  EXPECT_EQ(PromptText(), u"") << "the previous prompt named another print job";
   Form->ebTagData.setText(QStringLiteral("tag"));
   Form->imgCancelClick();
 
