@@ -439,3 +439,29 @@ TEST_F(MainFormPrompt, UnwritableSettingsAreReportedAndThePromptStillCloses) {
   EXPECT_TRUE(Form->tmrActions.isActive());
   EXPECT_TRUE(Form->ebTagData.text().isEmpty());
 }
+
+TEST_F(MainFormPrompt, NoPromptOpensBeneathAFailureBoxAndPollingResumesAfterIt) {
+  bool timersOnBeneathTheBox = true;
+  bool promptOpenedBeneathTheBox = true;
+  TMainFormEnvironment environment = Environment();
+  environment.ShowFailure = [this, &timersOnBeneathTheBox, &promptOpenedBeneathTheBox](const std::u16string&) {
+    timersOnBeneathTheBox = Form->tmrActions.isActive() || Form->tmrTimeout.isActive();
+    // As a modal box does, the event loop runs while it is open.
+    QTest::qWait(300);
+    promptOpenedBeneathTheBox = Form->CurrentPrintjobAction() != nullptr;
+  };
+  Form = std::make_unique<TfrmMain>(std::move(environment));
+  StoreSettings(true, true, 3000);
+  AddUserDetailsAction(1, u"first.pdf");
+  Form->tmrActionsTimer();
+  TPrintJobAction* waiting = AddUserDetailsAction(2, u"waiting.pdf");
+  // A folder where the file should be: storing the details fails.
+  std::filesystem::remove(SettingsFile());
+  std::filesystem::create_directory(SettingsFile());
+  QTest::mouseClick(&Form->imgOk, Qt::LeftButton);
+
+  EXPECT_FALSE(timersOnBeneathTheBox);
+  EXPECT_FALSE(promptOpenedBeneathTheBox);
+  EXPECT_TRUE(Form->tmrActions.isActive());
+  EXPECT_TRUE(ProcessEventsUntil([&] { return Form->CurrentPrintjobAction() == waiting; }));
+}
