@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <random>
 #include <sstream>
 #include <string>
@@ -41,6 +42,17 @@ protected:
     arguments.insert(arguments.end(), switches.begin(), switches.end());
     variables.push_back("HOME=" + Home.Path());
     return std::make_unique<TChildProcess>(std::move(arguments), variables);
+  }
+
+  // On an X display Qt talks to D-Bus, whose library keeps some allocations until the process
+  // ends; the sanitizer build's leak checker is told so, and of nothing else. Other builds
+  // ignore the variable.
+  std::string LeakCheckerOptionsForTheDisplay() const {
+    const std::string suppressions = Home.Path() + "/leak-suppressions.txt";
+    WriteTestFile(suppressions, "leak:libdbus-1.so\n");
+    const char* const given = std::getenv("LSAN_OPTIONS");
+    const std::string options = given != nullptr ? std::string(given) + ":" : std::string();
+    return "LSAN_OPTIONS=" + options + "suppressions=" + suppressions + ":print_suppressions=0";
   }
 
   std::string Log() const { return ReadTestFile(Home.Path() + "/kolvex/log/KolvexMiniClient.log"); }
@@ -108,8 +120,9 @@ TEST_F(KolvexMiniClient, AnswersAUserDetailsRequestWithTheStoredDetailsAndStopsO
 
 TEST_F(KolvexMiniClient, ToolkitOptionsAmongTheParametersAreIgnoredAndOwnSwitchesStillFound) {
   // Taken by the toolkit, the first would end the program at once: there is no such platform.
-  const std::unique_ptr<TChildProcess> client = StartClient(
-      {"-platform", "no-such-platform", "-stylesheet", "no-such-style.qss", "-reverse", "-server:" + Address, "-language:es"});
+  const std::unique_ptr<TChildProcess> client = StartClient({"-platform", "no-such-platform", "-stylesheet",
+                                                             "no-such-style.qss", "-reverse", "-server:" + Address,
+                                                             "-language:es"});
   ASSERT_TRUE(client->Started());
 
   EXPECT_TRUE(Peer.AcceptAndHandshake(TTessaronTestPeer::MakeKey(4))) << "the server switch was not applied";
@@ -138,7 +151,8 @@ TEST_F(KolvexMiniClient, UnreadableSettingsAreShownAndEndTheClientOnceTheBoxIsCl
   std::filesystem::create_directories(Home.Path() + "/kolvex/ini/kolvexclient.ini");
   const TVirtualDisplay display;
   ASSERT_FALSE(display.Name().empty()) << "no virtual display (Xvfb): run scripts/install-deps";
-  const std::vector<std::string> onTheDisplay{"DISPLAY=" + display.Name(), "QT_QPA_PLATFORM=xcb"};
+  const std::vector<std::string> onTheDisplay{"DISPLAY=" + display.Name(), "QT_QPA_PLATFORM=xcb",
+                                              LeakCheckerOptionsForTheDisplay()};
   const std::unique_ptr<TChildProcess> client = StartClient({}, onTheDisplay);
   ASSERT_TRUE(client->Started());
 
@@ -157,7 +171,7 @@ TEST_F(KolvexMiniClient, UnreadableSettingsAreShownAndEndTheClientOnceTheBoxIsCl
 
   const std::optional<int> status = client->WaitForEnd();
   ASSERT_TRUE(status.has_value()) << "the client did not end once the box was closed";
-  EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << "status " << *status;
+  EXPECT_TRUE(ExitedWith(status, EXIT_FAILURE)) << "status " << *status;
   const std::string log = Log();
   EXPECT_NE(log.find("TfrmMain.FormCreate --> Exception: Cannot read"), std::string::npos) << log;
   EXPECT_NE(LastLogLine().find("STOPPED KolvexMiniClient"), std::string::npos) << log;
