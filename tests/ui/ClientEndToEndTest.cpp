@@ -44,15 +44,22 @@ protected:
     return std::make_unique<TChildProcess>(std::move(arguments), variables);
   }
 
-  // On an X display Qt talks to D-Bus, whose library keeps some allocations until the process
-  // ends; the sanitizer build's leak checker is told so, and of nothing else. Other builds
-  // ignore the variable.
-  std::string LeakCheckerOptionsForTheDisplay() const {
-    const std::string suppressions = Home.Path() + "/leak-suppressions.txt";
-    WriteTestFile(suppressions, "leak:libdbus-1.so\n");
-    const char* const given = std::getenv("LSAN_OPTIONS");
+  // On an X display Qt's accessibility bridge starts a D-Bus thread. The D-Bus library keeps
+  // some allocations until the process ends, and Qt, not built with the thread sanitizer, hands
+  // posted events between that thread and the main thread in ways the sanitizer cannot see. The
+  // sanitizer builds are told of these two and of nothing else; other builds ignore the options.
+  std::vector<std::string> SanitizerOptionsForTheDisplay() const {
+    return {SanitizerOptions("LSAN_OPTIONS", "leak:libdbus-1.so"),
+            SanitizerOptions("TSAN_OPTIONS", "race:QCoreApplicationPrivate::sendPostedEvents")};
+  }
+
+  // The variable as given to this process, with a suppression file of the one entry added.
+  std::string SanitizerOptions(const std::string& variable, const std::string& suppression) const {
+    const std::string suppressions = Home.Path() + "/" + variable + ".supp";
+    WriteTestFile(suppressions, suppression + "\n");
+    const char* const given = std::getenv(variable.c_str());
     const std::string options = given != nullptr ? std::string(given) + ":" : std::string();
-    return "LSAN_OPTIONS=" + options + "suppressions=" + suppressions + ":print_suppressions=0";
+    return variable + "=" + options + "suppressions=" + suppressions + ":print_suppressions=0";
   }
 
   std::string Log() const { return ReadTestFile(Home.Path() + "/kolvex/log/KolvexMiniClient.log"); }
@@ -151,8 +158,8 @@ TEST_F(KolvexMiniClient, UnreadableSettingsAreShownAndEndTheClientOnceTheBoxIsCl
   std::filesystem::create_directories(Home.Path() + "/kolvex/ini/kolvexclient.ini");
   const TVirtualDisplay display;
   ASSERT_FALSE(display.Name().empty()) << "no virtual display (Xvfb): run scripts/install-deps";
-  const std::vector<std::string> onTheDisplay{"DISPLAY=" + display.Name(), "QT_QPA_PLATFORM=xcb",
-                                              LeakCheckerOptionsForTheDisplay()};
+  std::vector<std::string> onTheDisplay = SanitizerOptionsForTheDisplay();
+  onTheDisplay.insert(onTheDisplay.end(), {"DISPLAY=" + display.Name(), "QT_QPA_PLATFORM=xcb"});
   const std::unique_ptr<TChildProcess> client = StartClient({}, onTheDisplay);
   ASSERT_TRUE(client->Started());
 
