@@ -45,21 +45,21 @@ protected:
   }
 
   // On an X display Qt's accessibility bridge starts a D-Bus thread. The D-Bus library keeps
-  // some allocations until the process ends, and Qt, not built with the thread sanitizer, hands
-  // posted events between that thread and the main thread in ways the sanitizer cannot see. The
-  // sanitizer builds are told of these two and of nothing else; other builds ignore the options.
+  // some allocations until the process ends, and Qt, built without the thread sanitizer, shares
+  // data between that thread and the main thread in ways the sanitizer cannot see. The leak
+  // checker is told of the one, and the thread sanitizer looks only at the memory calls of
+  // instrumented code; other builds ignore the options.
   std::vector<std::string> SanitizerOptionsForTheDisplay() const {
-    return {SanitizerOptions("LSAN_OPTIONS", "leak:libdbus-1.so"),
-            SanitizerOptions("TSAN_OPTIONS", "race:QCoreApplicationPrivate::sendPostedEvents")};
+    const std::string suppressions = Home.Path() + "/leak-suppressions.txt";
+    WriteTestFile(suppressions, "leak:libdbus-1.so\n");
+    return {WithSanitizerOptions("LSAN_OPTIONS", "suppressions=" + suppressions + ":print_suppressions=0"),
+            WithSanitizerOptions("TSAN_OPTIONS", "ignore_noninstrumented_modules=1")};
   }
 
-  // The variable as given to this process, with a suppression file of the one entry added.
-  std::string SanitizerOptions(const std::string& variable, const std::string& suppression) const {
-    const std::string suppressions = Home.Path() + "/" + variable + ".supp";
-    WriteTestFile(suppressions, suppression + "\n");
+  // The variable as given to this process, with the options added.
+  static std::string WithSanitizerOptions(const std::string& variable, const std::string& options) {
     const char* const given = std::getenv(variable.c_str());
-    const std::string options = given != nullptr ? std::string(given) + ":" : std::string();
-    return variable + "=" + options + "suppressions=" + suppressions + ":print_suppressions=0";
+    return variable + "=" + (given != nullptr ? std::string(given) + ":" : std::string()) + options;
   }
 
   std::string Log() const { return ReadTestFile(Home.Path() + "/kolvex/log/KolvexMiniClient.log"); }
