@@ -34,6 +34,9 @@ void MakeWhiteLabel(QLabel& label, const QFont& font) {
   label.setPalette(palette);
   // Presses on a label count as presses on the window.
   label.setAttribute(Qt::WA_TransparentForMouseEvents);
+  // The prompt names a document whose title any printing program chooses: markup in it is shown
+  // as typed, never interpreted, so it can neither change the prompt's look nor load a file.
+  label.setTextFormat(Qt::PlainText);
 }
 
 // The tag-data edit's own look: a white field with a thin grey border, blue while it has the
@@ -183,14 +186,30 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
   event->ignore();
 }
 
-void TfrmMain::RunHandler(const std::function<void()>& handler) noexcept {
+std::optional<THandlerFailure> TfrmMain::RunHandler(const std::function<void()>& handler) noexcept {
+  std::optional<THandlerFailure> failure;
   try {
     handler();
-  } catch (const EKolvexException& failure) {
-    FEnvironment.ShowFailure(failure.Message());
-  } catch (const std::exception& failure) {
-    FEnvironment.ShowFailure(Utf8ToUtf16(failure.what()));
+    return std::nullopt;
+  } catch (const EKolvexException& raised) {
+    failure = THandlerFailure{raised.Message(), raised.HelpContext()};
+  } catch (const std::exception& raised) {
+    failure = THandlerFailure{Utf8ToUtf16(raised.what())};
   } catch (...) {
-    FEnvironment.ShowFailure(u"Unknown failure");
+    failure = THandlerFailure{u"Unknown failure"};
+  }
+  ShowFailure(failure->Message);
+  return failure;
+}
+
+void TfrmMain::ShowFailure(const std::u16string& message) {
+  // The box is modal, but timers go on firing beneath it: prompts would open unseen and answer
+  // themselves when their countdown ends. Polling goes on once the box is closed.
+  const bool polling = tmrActions.isActive();
+  tmrActions.stop();
+  tmrTimeout.stop();
+  FEnvironment.ShowFailure(message);
+  if (polling) {
+    tmrActions.start();
   }
 }

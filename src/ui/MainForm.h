@@ -8,11 +8,20 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "ui/ImageControl.h"
 #include "ui/MainFormEnvironment.h"
 
 class TPrintJobAction;
+
+// A failure that left a handler: its message and its help-context number (0 for a failure that
+// is not the client's own).
+struct THandlerFailure {
+  std::u16string Message;
+  int HelpContext = 0;
+};
 
 // The client's only window: a small borderless red window that shows one pending print-job
 // action at a time and writes the user's answer into it. Its action timer polls the action list;
@@ -60,8 +69,9 @@ public:
   void ebTagPasswordMouseDown();
   void cbKeepUserDetailsMouseDown();
 
-  // Runs a handler; a failure that leaves it is shown in a critical message box.
-  void RunHandler(const std::function<void()>& handler) noexcept;
+  // Runs a handler. A failure that leaves it is shown in a critical message box and returned;
+  // nothing is returned when the handler completed.
+  std::optional<THandlerFailure> RunHandler(const std::function<void()>& handler) noexcept;
 
   // The action whose prompt is open; null while no prompt is open.
   const TPrintJobAction* CurrentPrintjobAction() const noexcept { return FCurrentPrintjobAction; }
@@ -75,6 +85,7 @@ protected:
 private:
   void CreateComponents();
   void BindEvents();
+  void ShowFailure(const std::u16string& message);
   void DisableTimeout();
   void SaveJobAction(bool cancel);
   void AnswerCurrentAction(const std::u16string& tagData, const std::u16string& tagPassword, bool cancel);

@@ -13,6 +13,8 @@ namespace {
 
 void ShowModalBox(QMessageBox::Icon icon, const std::u16string& text) {
   QMessageBox box(icon, ToQString(MainFormCaption), ToQString(text), QMessageBox::Ok);
+  // A failure's message can quote outside text (a file name, for one): shown as typed.
+  box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 

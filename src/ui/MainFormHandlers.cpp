@@ -26,6 +26,9 @@ void TfrmMain::tmrActionsTimer() {
   // MessageType and DocumentName are never written after the action entered the list.
   if (action->MessageType() == pmtEnterUserDetails) {
     lblInfo.setText(ToQString(UserDetailsPrompt(settings.Language(), action->DocumentName())));
+  } else if (action->MessageType() == pmtJobCode) {
+    // There is no text for a job code; the last prompt's text would name another print job.
+    lblInfo.clear();
   }
 
   cbKeepUserDetails.setVisible(false);

@@ -1,92 +1,89 @@
-// The real program against a test Tessaron: HOME in a temporary folder, Qt's offscreen platform.
+// The real program against a test Tessaron, with HOME in a temporary folder: on Qt's offscreen
+// platform, or on a virtual X display where a test must close a message box as a user does.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <random>
-#include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
+#include "VirtualDisplay.h"
 #include "settings/KolvexClientSettings.h"
 #include "support/TemporaryHome.h"
 #include "support/UserDetailsExchange.h"
-#include "support/WaitUntil.h"
-
-extern char** environ;
 
 namespace {
 
 constexpr std::uint16_t TessaronPort = 10049;
 
 // The program always connects to the Tessaron's port; an address of its own in 127.0.0.0/8 keeps
-// this test apart from anything else on the machine.
+// each test apart from anything else on the machine.
 std::string RandomLoopbackAddress() {
   std::random_device random;
   std::uniform_int_distribution<int> byte(1, 254);
   return "127." + std::to_string(byte(random)) + "." + std::to_string(byte(random)) + "." + std::to_string(byte(random));
 }
 
-// The client as a child process, ended with SIGTERM at the latest when the test is over.
-class TClientProcess {
-public:
-  TClientProcess(const std::string& home, const std::vector<std::string>& switches) {
+bool ExitedWith(const std::optional<int>& status, int exitCode) {
+  return status && WIFEXITED(*status) && WEXITSTATUS(*status) == exitCode;
+}
+
+class KolvexMiniClient : public ::testing::Test {
+protected:
+  // The client with the given switches, on Qt's offscreen platform unless `variables` say else.
+  std::unique_ptr<TChildProcess> StartClient(const std::vector<std::string>& switches,
+                                             std::vector<std::string> variables = {"QT_QPA_PLATFORM=offscreen"}) {
     std::vector<std::string> arguments{KOLVEX_MINI_CLIENT_PATH};
     arguments.insert(arguments.end(), switches.begin(), switches.end());
-    std::vector<std::string> environment{"HOME=" + home, "QT_QPA_PLATFORM=offscreen"};
-    for (char** variable = environ; *variable != nullptr; ++variable) {
-      const std::string entry(*variable);
-      if (entry.rfind("HOME=", 0) != 0 && entry.rfind("QT_QPA_PLATFORM=", 0) != 0) {
-        environment.push_back(entry);
+    variables.push_back("HOME=" + Home.Path());
+    return std::make_unique<TChildProcess>(std::move(arguments), variables);
+  }
+
+  // On an X display Qt's accessibility bridge starts a D-Bus thread. The D-Bus library keeps
+  // some allocations until the process ends, and Qt, built without the thread sanitizer, shares
+  // data between that thread and the main thread in ways the sanitizer cannot see. The leak
+  // checker is told of the one, and the thread sanitizer looks only at the memory calls of
+  // instrumented code; other builds ignore the options.
+  std::vector<std::string> SanitizerOptionsForTheDisplay() const {
+    const std::string suppressions = Home.Path() + "/leak-suppressions.txt";
+    WriteTestFile(suppressions, "leak:libdbus-1.so\n");
+    return {WithSanitizerOptions("LSAN_OPTIONS", "suppressions=" + suppressions + ":print_suppressions=0"),
+            WithSanitizerOptions("TSAN_OPTIONS", "ignore_noninstrumented_modules=1")};
+  }
+
+  // The variable as given to this process, with the options added.
+  static std::string WithSanitizerOptions(const std::string& variable, const std::string& options) {
+    const char* const given = std::getenv(variable.c_str());
+    return variable + "=" + (given != nullptr ? std::string(given) + ":" : std::string()) + options;
+  }
+
+  std::string Log() const { return ReadTestFile(Home.Path() + "/kolvex/log/KolvexMiniClient.log"); }
+
+  std::string LastLogLine() const {
+    std::istringstream log(Log());
+    std::string line;
+    std::string last;
+    while (std::getline(log, line)) {
+      if (!line.empty()) {
+        last = line;
       }
     }
-    std::vector<char*> argv = Pointers(arguments);
-    std::vector<char*> envp = Pointers(environment);
-    if (posix_spawn(&FPid, arguments[0].c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
-      FPid = -1;
-    }
+    return last;
   }
 
-  ~TClientProcess() {
-    if (FPid > 0 && !FStatus) {
-      ::kill(FPid, SIGKILL);
-      ::waitpid(FPid, nullptr, 0);
-    }
-  }
-
-  bool Started() const { return FPid > 0; }
-
-  // The exit status once the process has ended; nothing when it did not end in time.
-  std::optional<int> SignalAndWait(int signalNumber) {
-    ::kill(FPid, signalNumber);
-    WaitUntil([this] {
-      int status = 0;
-      if (::waitpid(FPid, &status, WNOHANG) == FPid) {
-        FStatus = status;
-      }
-      return FStatus.has_value();
-    });
-    return FStatus;
-  }
-
-private:
-  static std::vector<char*> Pointers(std::vector<std::string>& texts) {
-    std::vector<char*> pointers;
-    for (std::string& text : texts) {
-      pointers.push_back(text.data());
-    }
-    pointers.push_back(nullptr);
-    return pointers;
-  }
-
-  pid_t FPid = -1;
-  std::optional<int> FStatus;
+  TTemporaryHome Home;
+  const std::string Address = RandomLoopbackAddress();
+  TTessaronTestPeer Peer{Address, TessaronPort};
 };
 
 }  // namespace
 
-TEST(KolvexMiniClient, AnswersAUserDetailsRequestWithTheStoredDetailsAndStopsOnSigterm) {
-  TTemporaryHome home;
+TEST_F(KolvexMiniClient, AnswersAUserDetailsRequestWithTheStoredDetailsAndStopsOnSigterm) {
   TKolvexClientSettings& settings = GKolvexClientSettings();
   settings.SetAllowDetailsStorage(true);
   settings.SetKeepUserDetails(true);
@@ -96,15 +93,13 @@ TEST(KolvexMiniClient, AnswersAUserDetailsRequestWithTheStoredDetailsAndStopsOnS
   settings.SaveSettings();
   FreeKolvexClientSettings();
 
-  const std::string address = RandomLoopbackAddress();
-  TTessaronTestPeer peer(address, TessaronPort);
-  TClientProcess client(home.Path(), {"-server:" + address});
-  ASSERT_TRUE(client.Started());
+  const std::unique_ptr<TChildProcess> client = StartClient({"-server:" + Address});
+  ASSERT_TRUE(client->Started());
 
-  ASSERT_TRUE(peer.AcceptAndHandshake(TTessaronTestPeer::MakeKey(3)));
-  SendUserDetailsRequired(peer, 42, u"report.pdf");
+  ASSERT_TRUE(Peer.AcceptAndHandshake(TTessaronTestPeer::MakeKey(3)));
+  SendUserDetailsRequired(Peer, 42, u"report.pdf");
   const auto asked = std::chrono::steady_clock::now();
-  const std::optional<TUserDetailsAnswer> answer = ReceiveUserDetailsAnswer(peer, std::chrono::seconds(10));
+  const std::optional<TUserDetailsAnswer> answer = ReceiveUserDetailsAnswer(Peer, std::chrono::seconds(10));
   const auto answerTime = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
   ASSERT_TRUE(answer.has_value());
   EXPECT_EQ(answer->PrintJobID, 42);
@@ -116,16 +111,75 @@ TEST(KolvexMiniClient, AnswersAUserDetailsRequestWithTheStoredDetailsAndStopsOnS
   EXPECT_LT(answerTime.count(), 5000) << "answered after " << answerTime.count() << " ms";
   RecordProperty("AnswerMilliseconds", static_cast<int>(answerTime.count()));
 
-  const std::optional<int> status = client.SignalAndWait(SIGTERM);
+  client->Signal(SIGTERM);
+  const std::optional<int> status = client->WaitForEnd();
   ASSERT_TRUE(status.has_value()) << "the client did not end after SIGTERM";
-  EXPECT_TRUE(WIFEXITED(*status)) << "status " << *status;
-  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_TRUE(ExitedWith(status, 0)) << "status " << *status;
 
-  const std::string log = ReadTestFile(home.Path() + "/kolvex/log/KolvexMiniClient.log");
-  const std::string established = "Connection to Tessaron " + address + " is successfully established.";
+  const std::string log = Log();
+  const std::string established = "Connection to Tessaron " + Address + " is successfully established.";
   const std::size_t started = log.find("STARTED KolvexMiniClient");
   ASSERT_NE(started, std::string::npos) << log;
   const std::size_t connected = log.find(established, started);
   ASSERT_NE(connected, std::string::npos) << log;
   EXPECT_NE(log.find("STOPPED KolvexMiniClient", connected), std::string::npos) << log;
+}
+
+TEST_F(KolvexMiniClient, ToolkitOptionsAmongTheParametersAreIgnoredAndOwnSwitchesStillFound) {
+  // Taken by the toolkit, the first would end the program at once: there is no such platform.
+  const std::unique_ptr<TChildProcess> client = StartClient({"-platform", "no-such-platform", "-stylesheet",
+                                                             "no-such-style.qss", "-reverse", "-server:" + Address,
+                                                             "-language:es"});
+  ASSERT_TRUE(client->Started());
+
+  EXPECT_TRUE(Peer.AcceptAndHandshake(TTessaronTestPeer::MakeKey(4))) << "the server switch was not applied";
+  client->Signal(SIGTERM);
+  EXPECT_TRUE(ExitedWith(client->WaitForEnd(), 0));
+  EXPECT_EQ(GKolvexClientSettings().Language(), u"es");
+}
+
+TEST_F(KolvexMiniClient, ASecondQuitSignalDuringTheShutDownDoesNotCutItShort) {
+  const std::unique_ptr<TChildProcess> client = StartClient({"-server:" + Address});
+  ASSERT_TRUE(client->Started());
+  // With the link up, its threads take a while to stop.
+  ASSERT_TRUE(Peer.AcceptAndHandshake(TTessaronTestPeer::MakeKey(5)));
+
+  client->Signal(SIGTERM);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  client->Signal(SIGTERM);
+
+  const std::optional<int> status = client->WaitForEnd();
+  ASSERT_TRUE(status.has_value()) << "the client did not end";
+  EXPECT_TRUE(ExitedWith(status, 0)) << "status " << *status;
+  EXPECT_NE(LastLogLine().find("STOPPED KolvexMiniClient"), std::string::npos) << Log();
+}
+
+TEST_F(KolvexMiniClient, UnreadableSettingsAreShownAndEndTheClientOnceTheBoxIsClosed) {
+  std::filesystem::create_directories(Home.Path() + "/kolvex/ini/kolvexclient.ini");
+  const TVirtualDisplay display;
+  ASSERT_FALSE(display.Name().empty()) << "no virtual display (Xvfb): run scripts/install-deps";
+  std::vector<std::string> onTheDisplay = SanitizerOptionsForTheDisplay();
+  onTheDisplay.insert(onTheDisplay.end(), {"DISPLAY=" + display.Name(), "QT_QPA_PLATFORM=xcb"});
+  const std::unique_ptr<TChildProcess> client = StartClient({}, onTheDisplay);
+  ASSERT_TRUE(client->Started());
+
+  // The failure box carries the window's caption; the window itself is never shown.
+  const char* const box = "^Kolvex Velucor Mini Client$";
+  TChildProcess boxShown({"xdotool", "search", "--sync", "--onlyvisible", "--name", box}, onTheDisplay);
+  ASSERT_TRUE(ExitedWith(boxShown.WaitForEnd(std::chrono::seconds(20)), 0)) << "no failure box (is xdotool installed?)";
+  EXPECT_FALSE(client->Ended()) << "the client must wait until the box is closed";
+
+  // Return on the focused box presses its OK button. The key goes in through the display, as a
+  // keyboard's would: a key sent to a window directly would be a synthetic event.
+  TChildProcess focusBox({"xdotool", "search", "--onlyvisible", "--name", box, "windowfocus", "--sync"}, onTheDisplay);
+  ASSERT_TRUE(ExitedWith(focusBox.WaitForEnd(std::chrono::seconds(20)), 0));
+  TChildProcess pressReturn({"xdotool", "key", "Return"}, onTheDisplay);
+  ASSERT_TRUE(ExitedWith(pressReturn.WaitForEnd(std::chrono::seconds(20)), 0));
+
+  const std::optional<int> status = client->WaitForEnd();
+  ASSERT_TRUE(status.has_value()) << "the client did not end once the box was closed";
+  EXPECT_TRUE(ExitedWith(status, EXIT_FAILURE)) << "status " << *status;
+  const std::string log = Log();
+  EXPECT_NE(log.find("TfrmMain.FormCreate --> Exception: Cannot read"), std::string::npos) << log;
+  EXPECT_NE(LastLogLine().find("STOPPED KolvexMiniClient"), std::string::npos) << log;
 }

@@ -18,11 +18,12 @@ class FormCreate : public MainFormFixture {
 protected:
   ~FormCreate() override { SetApplicationArguments({u"ui_tests"}); }
 
-  void StartWith(const std::vector<std::u16string>& params) {
+  // The failure that ended the start-up, as the program sees it; nothing when it completed.
+  std::optional<THandlerFailure> StartWith(const std::vector<std::u16string>& params) {
     std::vector<std::u16string> arguments{u"KolvexMiniClient"};
     arguments.insert(arguments.end(), params.begin(), params.end());
     SetApplicationArguments(arguments);
-    Form->RunHandler([this] { Form->FormCreate(); });
+    return Form->RunHandler([this] { Form->FormCreate(); });
   }
 };
 
@@ -62,8 +63,7 @@ TEST_F(FormCreate, AppliesTheSwitchesInItsFixedOrder) {
     ServerAddresses.clear();
     Form = std::make_unique<TfrmMain>(Environment());
 
-    StartWith(c.Params);
-
+    EXPECT_FALSE(StartWith(c.Params));
     EXPECT_TRUE(Failures.empty());
     EXPECT_EQ(Calls, c.Calls);
     if (!Messages.empty()) {
@@ -97,10 +97,12 @@ TEST_F(FormCreate, PlacesTheWindowInTheLowerRightCorner) {
 
 TEST_F(FormCreate, UnreadableSettingsStopTheStartAtThatStepAndAreReported) {
   std::filesystem::create_directories(SettingsFile());
-  StartWith({u"-language:es", u"-server:10.1.2.3"});
+  const std::optional<THandlerFailure> failure = StartWith({u"-language:es", u"-server:10.1.2.3"});
 
   ASSERT_EQ(Failures.size(), 1u);
   EXPECT_FALSE(Failures[0].empty());
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->Message, Failures[0]);
   EXPECT_TRUE(Calls.empty());
   EXPECT_EQ(Form->pos(), QPoint(0, 0));
   EXPECT_FALSE(Form->tmrActions.isActive());

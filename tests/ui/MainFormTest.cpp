@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "MainFormFixture.h"
+#include "platform/TextConversion.h"
 #include "ui/MainFormArtwork.h"
 
 namespace {
@@ -148,6 +149,31 @@ TEST_F(MainFormPrompt, PromptLanguageFollowsTheSettingAtEachUse) {
     EXPECT_EQ(PromptText(), c.Prompt) << "language '" << QString::fromStdU16String(c.Language).toStdString() << "'";
     Form->imgCancelClick();
   }
+}
+
+TEST_F(MainFormPrompt, DocumentNameIsShownCharacterForCharacterAndNothingIsLoaded) {
+  // A picture that a label reading markup would load and draw into the prompt.
+  const std::string picture = Home.Path() + "/green.png";
+  QImage green(100, 100, QImage::Format_RGB32);
+  green.fill(Qt::green);
+  ASSERT_TRUE(green.save(QString::fromStdString(picture)));
+  const std::u16string documentName =
+      u"<b>bold</b> &amp; &lt;i&gt; <img src=\"" + Utf8ToUtf16(picture) + u"\" width=\"200\" height=\"100\">";
+  AddUserDetailsAction(1, documentName);
+  Form->tmrActionsTimer();
+
+  EXPECT_EQ(PromptText(),
+            u"No user information found for printjob \"" + documentName + u"\". Please enter your loginname and password.");
+  EXPECT_EQ(Form->lblInfo.textFormat(), Qt::PlainText);
+  const QImage shown = Form->lblInfo.grab().toImage();
+  int greenPixels = 0;
+  for (int y = 0; y < shown.height(); ++y) {
+    for (int x = 0; x < shown.width(); ++x) {
+      const QColor pixel = shown.pixelColor(x, y);
+      greenPixels += (pixel.green() > 200 && pixel.red() < 50) ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(greenPixels, 0) << "the picture named in the document name was drawn";
 }
 
 TEST_F(MainFormPrompt, StoredDetailsFillThePromptAndArmTheCountdown) {
@@ -386,7 +412,7 @@ TEST_F(MainFormPrompt, OkInTheStartUpStateStoresDetailsWithoutAnAction) {
   EXPECT_EQ(GKolvexClientSettings().TagPassword(), u"typed-pw");
 }
 
-TEST_F(MainFormPrompt, JobCodeActionKeepsThePromptTextAndItsAnswer) {
+TEST_F(MainFormPrompt, JobCodeActionClearsThePromptTextAndKeepsItsAnswer) {
   AddUserDetailsAction(1, u"report.pdf");
   Form->tmrActionsTimer();
   Form->imgOkClick();
@@ -400,7 +426,7 @@ TEST_F(MainFormPrompt, JobCodeActionKeepsThePromptTextAndItsAnswer) {
   Actions.Add(std::move(jobCode));
   Form->tmrActionsTimer();
   EXPECT_EQ(Form->CurrentPrintjobAction(), action);
-  EXPECT_EQ(PromptText(), EnglishPromptForReport);
+  EXPECT_EQ(PromptText(), u"") << "the previous prompt named another print job";
   Form->ebTagData.setText(QStringLiteral("tag"));
   Form->imgCancelClick();
 
@@ -428,4 +454,30 @@ TEST_F(MainFormPrompt, UnwritableSettingsAreReportedAndThePromptStillCloses) {
   EXPECT_FALSE(Form->isVisible());
   EXPECT_TRUE(Form->tmrActions.isActive());
   EXPECT_TRUE(Form->ebTagData.text().isEmpty());
+}
+
+TEST_F(MainFormPrompt, NoPromptOpensBeneathAFailureBoxAndPollingResumesAfterIt) {
+  bool timersOnBeneathTheBox = true;
+  bool promptOpenedBeneathTheBox = true;
+  TMainFormEnvironment environment = Environment();
+  environment.ShowFailure = [this, &timersOnBeneathTheBox, &promptOpenedBeneathTheBox](const std::u16string&) {
+    timersOnBeneathTheBox = Form->tmrActions.isActive() || Form->tmrTimeout.isActive();
+    // As a modal box does, the event loop runs while it is open.
+    QTest::qWait(300);
+    promptOpenedBeneathTheBox = Form->CurrentPrintjobAction() != nullptr;
+  };
+  Form = std::make_unique<TfrmMain>(std::move(environment));
+  StoreSettings(true, true, 3000);
+  AddUserDetailsAction(1, u"first.pdf");
+  Form->tmrActionsTimer();
+  TPrintJobAction* waiting = AddUserDetailsAction(2, u"waiting.pdf");
+  // A folder where the file should be: storing the details fails.
+  std::filesystem::remove(SettingsFile());
+  std::filesystem::create_directory(SettingsFile());
+  QTest::mouseClick(&Form->imgOk, Qt::LeftButton);
+
+  EXPECT_FALSE(timersOnBeneathTheBox);
+  EXPECT_FALSE(promptOpenedBeneathTheBox);
+  EXPECT_TRUE(Form->tmrActions.isActive());
+  EXPECT_TRUE(ProcessEventsUntil([&] { return Form->CurrentPrintjobAction() == waiting; }));
 }
