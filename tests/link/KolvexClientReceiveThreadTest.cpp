@@ -376,7 +376,10 @@ TEST_P(FailingPeerTest, LogsARepeatedLineOncePerBackOffStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLink, FailingPeerTest,
-                         ::testing::Values(TFailingPeer::ClosesAtOnce, TFailingPeer::SendsAWrongMagic));
+                         ::testing::Values(TFailingPeer::ClosesAtOnce, TFailingPeer::SendsAWrongMagic),
+                         [](const ::testing::TestParamInfo<TFailingPeer>& info) {
+                           return info.param == TFailingPeer::ClosesAtOnce ? "ClosesAtOnce" : "SendsAWrongMagic";
+                         });
 
 // After a storm, a link that brings a frame is healthy: its loss is followed by a reconnect at
 // the usual pace, not by the longest pause of the storm.
