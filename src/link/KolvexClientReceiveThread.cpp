@@ -145,7 +145,7 @@ void TKolvexClientReceiveThread::ReadFrame() {
 }
 
 // The rest of the stream cannot be trusted: drop the connection, and the next pass reconnects
-// at once, without the pause that follows a failure.
+// without the pause that follows a failure (unless reconnects are being paced).
 void TKolvexClientReceiveThread::CloseAfterBadHeader(const std::u16string& reason) {
   LogLinkError(reason + u" Closing connection");
   FTCPClient.Disconnect();

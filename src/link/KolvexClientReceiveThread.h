@@ -51,7 +51,7 @@ public:
 
   // Read time-outs (milliseconds), the pause after a failure, the pacing of reconnects and the
   // largest payload accepted; set before Start (tests shorten them). A stop waits for the read
-  // or connect in progress: the owner disconnects the TCP client to end it at once.
+  // or connect in progress: the owner aborts the TCP client to end it at once.
   int HandshakeReadTimeout = 10000;
   int HeaderReadTimeout = 1000;
   int PayloadReadTimeout = 60000;
