@@ -377,8 +377,8 @@ TEST_P(FailingPeerTest, LogsARepeatedLineOncePerBackOffStep) {
 
 INSTANTIATE_TEST_SUITE_P(EveryLink, FailingPeerTest,
                          ::testing::Values(TFailingPeer::ClosesAtOnce, TFailingPeer::SendsAWrongMagic),
-                         [](const ::testing::TestParamInfo<TFailingPeer>& info) {
-                           return info.param == TFailingPeer::ClosesAtOnce ? "ClosesAtOnce" : "SendsAWrongMagic";
+                         [](const ::testing::TestParamInfo<TFailingPeer>& peer) {
+                           return peer.param == TFailingPeer::ClosesAtOnce ? "ClosesAtOnce" : "SendsAWrongMagic";
                          });
 
 // After a storm, a link that brings a frame is healthy: its loss is followed by a reconnect at
