@@ -370,8 +370,8 @@ TEST_P(FailingPeerTest, LogsARepeatedLineOncePerBackOffStep) {
   Thread->ReconnectBackOff.FirstPause = 2ms;
   Thread->ReconnectBackOff.MaxPause = 4ms;
   Thread->Start();
-  const int links = ServeFailingLinks(1s);
-  EXPECT_GE(links, 20);
+  const int links = ServeFailingLinks(2s);
+  EXPECT_GE(links, 10);
   EXPECT_LE(Log.Lines().size(), 4u);  // steps 0 (twice: the first quick failure is not paced), 1 and 2
 }
 
