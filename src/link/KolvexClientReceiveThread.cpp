@@ -59,7 +59,15 @@ void TKolvexClientReceiveThread::ConnectAgain() {
   if (lost && OnConnectionLost) {
     OnConnectionLost();
   }
+  const auto pause = ReconnectBackOff.PauseBeforeConnect(TReconnectBackOff::TClock::now());
+  if (pause > std::chrono::milliseconds::zero()) {
+    SleepUnlessTerminated(pause);
+    if (Terminated()) {
+      return;
+    }
+  }
   FTCPClient.Connect();
+  ReconnectBackOff.LinkMade(TReconnectBackOff::TClock::now());
 }
 
 void TKolvexClientReceiveThread::Handshake() {
@@ -133,13 +141,24 @@ void TKolvexClientReceiveThread::ReadFrame() {
   }
   FTCPClient.SetReadTimeout(PayloadReadTimeout);
   ProcessData(header, ReadKolvexFramePayload(FKolvexIPCrypt, FTCPClient, header, FSessionKey));
+  ReconnectBackOff.FrameProcessed();
 }
 
 // The rest of the stream cannot be trusted: drop the connection, and the next pass reconnects
-// at once, without the pause that follows a failure.
+// without the pause that follows a failure (unless reconnects are being paced).
 void TKolvexClientReceiveThread::CloseAfterBadHeader(const std::u16string& reason) {
-  LogError(2, u"TKolvexClientReceiveThread.Execute --> " + reason + u" Closing connection");
+  LogLinkError(reason + u" Closing connection");
   FTCPClient.Disconnect();
+}
+
+void TKolvexClientReceiveThread::LogLinkError(const std::u16string& text) {
+  const int step = ReconnectBackOff.Step();
+  if (step > 0 && step == FLastErrorStep && text == FLastErrorLine) {
+    return;
+  }
+  FLastErrorLine = text;
+  FLastErrorStep = step;
+  LogError(2, u"TKolvexClientReceiveThread.Execute --> " + text);
 }
 
 void TKolvexClientReceiveThread::ProcessData(const TKolvexClientPacketHeader& header, TIdBytes data) {
@@ -169,6 +188,6 @@ void TKolvexClientReceiveThread::HandleFailure() {
   } catch (const EIdReadTimeout&) {
     FTCPClient.Disconnect();
   } catch (...) {
-    LogError(2, u"TKolvexClientReceiveThread.Execute --> Exception: " + CurrentExceptionMessage());
+    LogLinkError(u"Exception: " + CurrentExceptionMessage());
   }
 }

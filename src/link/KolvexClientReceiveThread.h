@@ -7,6 +7,7 @@
 #include "link/KolvexClientCommand.h"
 #include "link/KolvexIPCrypt.h"
 #include "link/KolvexLinkEvents.h"
+#include "link/ReconnectBackOff.h"
 #include "platform/IdExceptions.h"
 #include "platform/TCPClient.h"
 #include "platform/Thread.h"
@@ -48,12 +49,14 @@ public:
   // full through every try.
   void ProcessData(const TKolvexClientPacketHeader& header, TIdBytes data);
 
-  // Read time-outs (milliseconds), the pause after a failure and the largest payload accepted;
-  // set before Start (tests shorten them). A stop waits for the read or connect in progress.
+  // Read time-outs (milliseconds), the pause after a failure, the pacing of reconnects and the
+  // largest payload accepted; set before Start (tests shorten them). A stop waits for the read
+  // or connect in progress: the owner aborts the TCP client to end it at once.
   int HandshakeReadTimeout = 10000;
   int HeaderReadTimeout = 1000;
   int PayloadReadTimeout = 60000;
   std::chrono::milliseconds FailurePause{20};
+  TReconnectBackOff ReconnectBackOff;
   // Large enough for a print-job preview; a frame announcing more is rejected like a wrong
   // magic instead of allocating what the peer asks for.
   std::int32_t MaxFrameSize = 64 * 1024 * 1024;
@@ -70,6 +73,9 @@ private:
   void WriteIdentification();
   void ReadFrame();
   void CloseAfterBadHeader(const std::u16string& reason);
+  // Logs the line unless it repeats the last one within the same back-off step, so that a
+  // peer that fails every link the same way fills the log with a few lines only.
+  void LogLinkError(const std::u16string& text);
   // Call only inside a catch block.
   void HandleFailure();
 
@@ -82,4 +88,6 @@ private:
   const std::u16string FUserName;
   TKolvexIPCrypt FKolvexIPCrypt;
   TAESDataBlock FSessionKey{};  // of the current connection
+  std::u16string FLastErrorLine;
+  int FLastErrorStep = -1;
 };

@@ -4,8 +4,11 @@
 #include "logging/KolvexLog.h"
 #include "platform/IdExceptions.h"
 #include "platform/KolvexException.h"
+#include "platform/TextConversion.h"
 
 namespace {
+
+constexpr std::uint32_t UserDetailsCommand = 9;
 
 // Call only inside a catch block.
 bool CurrentFailureIsNetworkFailure() {
@@ -58,6 +61,33 @@ void TKolvexClientSendThread::Execute() {
       SleepUnlessTerminated(FailurePause);
     }
   }
+  WriteWhatIsLeft();
+}
+
+void TKolvexClientSendThread::WriteWhatIsLeft() {
+  while (auto command = NextLeftCommand()) {
+    try {
+      if (FConnected.load()) {
+        WriteCommand(std::move(command));  // a failed write holds it again and marks the link down
+        continue;
+      }
+      if (command->CommandHeader().Command == UserDetailsCommand) {
+        // The print job only: the answer carries the user's password.
+        LogError(7, u"TKolvexClientSendThread --> Stopped before the answer could be sent. Print job: (" +
+                        Utf8ToUtf16(std::to_string(GetInteger(command->Data(), 0))) + u")");
+      }
+    } catch (...) {
+      LogError(2, u"TKolvexClientSendThread.Execute --> Exception: " + CurrentExceptionMessage());
+    }
+  }
+}
+
+std::unique_ptr<TKolvexClientCommand> TKolvexClientSendThread::NextLeftCommand() {
+  if (FHeldCommand) {
+    return std::move(FHeldCommand);
+  }
+  // This thread alone takes from the queue, so a queue found non-empty hands an item at once.
+  return FCommandQueue.QueueSize() > 0 ? FCommandQueue.PopItem() : nullptr;
 }
 
 std::unique_ptr<TKolvexClientCommand> TKolvexClientSendThread::NextCommand() {
@@ -79,12 +109,14 @@ void TKolvexClientSendThread::WriteCommand(std::unique_ptr<TKolvexClientCommand>
     LogError(2, u"TKolvexClientSendThread.Execute --> Exception writing TCP data: " + CurrentExceptionMessage());
     if (CurrentFailureIsNetworkFailure()) {
       // Stay off the connection until the receive thread has made a new one; its unread
-      // input goes with the old one.
+      // input goes with the old one. The command never left whole, so it leaves first on the
+      // next connection: the user's answer must not be lost to a broken link.
       FConnected.store(false);
       FTCPClient.Disconnect();
+      FHeldCommand = std::move(command);
     }
   }
-  // The command is freed here after success and failure alike: a failed frame is not retried.
+  // Any other failure (not the network's) would fail again: that command is dropped.
 }
 
 void TKolvexClientSendThread::WriteFrame(const TKolvexClientCommand& command) {

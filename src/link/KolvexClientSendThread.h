@@ -18,7 +18,13 @@
 // key. SetConnected and SetSessionKey take the same lock, so once SetConnected(false) returns no
 // frame is being written and none begins until SetConnected(true): a command taken off the queue
 // just before a loss can neither slip into the next handshake nor leave with a stale key. Such a
-// command is kept and leaves first, with the new key, once the link is up again.
+// command, and one whose write failed because the link broke, is kept and leaves first, with the
+// new key, once the link is up again; it never goes twice on one connection.
+//
+// At a stop the thread writes what is still queued while the link is up, so that an answer given
+// just before the stop is not lost; the owner bounds this by disconnecting the TCP client. An
+// answer (command 9) that cannot be written then is logged with its print job, never dropped
+// without a trace.
 class TKolvexClientSendThread : public TThread {
 public:
   TKolvexClientSendThread(TIdTCPClient& tcpClient, TKolvexClientCommandQueue& commandQueue);
@@ -41,6 +47,9 @@ protected:
 
 private:
   std::unique_ptr<TKolvexClientCommand> NextCommand();
+  // The held command, else the next queued one without waiting; null when there is none.
+  std::unique_ptr<TKolvexClientCommand> NextLeftCommand();
+  void WriteWhatIsLeft();
   // Writes the command, or keeps it when the link went down since the pass began.
   void WriteCommand(std::unique_ptr<TKolvexClientCommand> command);
   void WriteFrame(const TKolvexClientCommand& command);

@@ -32,7 +32,7 @@ int CurrentExceptionHelpContext() {
 // The names, the TCP client and the queues are needed by everything else: a failure there
 // leaves the constructor. A failure while the rest is wired is logged and leaves a facade
 // without the threads not yet created.
-TTessaronInterface::TTessaronInterface(const TTessaronLinkOptions& AOptions) {
+TTessaronInterface::TTessaronInterface(const TTessaronLinkOptions& AOptions) : FStopWriteTime(AOptions.StopWriteTime) {
   const std::u16string userName = GetUserName();
   const std::u16string computerName = GetComputerName();
   FTCPClient = std::make_unique<TIdTCPClient>();
@@ -74,20 +74,27 @@ void TTessaronInterface::WireLink(const TTessaronLinkOptions& AOptions, const st
   FKeepAliveThread->OnKeepAlive = [this] { KeepAlive(); };
 }
 
-// Each thread ends its current pass before the next one is stopped; what still waits in the
-// queues is discarded with them, neither written nor dispatched. Threads that never started
-// end at once.
+// Every thread is told to stop first, so that their last passes run side by side. The send
+// thread gets a short while to write what is still queued while the link is up (an answer given
+// just before the stop); then the TCP client is aborted, which ends a blocked connect, read or
+// write at once, so that no thread holds the stop for a time-out. What the send thread could not
+// write it logs; what waits in the receive queue is discarded. Threads that never started end
+// at once.
 TTessaronInterface::~TTessaronInterface() {
   FKeepAliveThread.reset();
-  if (FCommandProcessThread) {
-    FCommandProcessThread->TerminateAndWait();
-    FCommandProcessThread.reset();
+  for (TThread* thread : std::initializer_list<TThread*>{FCommandProcessThread.get(), FReceiveThread.get(),
+                                                         FSendThread.get()}) {
+    if (thread != nullptr) {
+      thread->Terminate();
+    }
   }
-  FReceiveThread.reset();
   if (FSendThread) {
-    FSendThread->TerminateAndWait();
-    FSendThread.reset();
+    FSendThread->WaitFor(FStopWriteTime);
   }
+  FTCPClient->Abort();
+  FReceiveThread.reset();  // first: its connection handlers reach the send thread
+  FSendThread.reset();
+  FCommandProcessThread.reset();
   FSendQueue.reset();
   FReceiveQueue.reset();
   FTCPClient.reset();
@@ -128,8 +135,9 @@ void TTessaronInterface::SetPrintJobDetails(std::int32_t APrintJobID, std::int32
 }
 
 bool TTessaronInterface::SetUserDetails(std::int32_t APrintJobID, const std::u16string& ATagData,
-                                        const std::u16string& ATagPassword, bool ACancel) {
-  return PushCommand(KolvexClientRequests::SetUserDetails(APrintJobID, ATagData, ATagPassword, ACancel));
+                                        const std::u16string& ATagPassword, bool ACancel, bool ALogWhenRefused) {
+  return PushCommand(KolvexClientRequests::SetUserDetails(APrintJobID, ATagData, ATagPassword, ACancel),
+                     ALogWhenRefused);
 }
 
 void TTessaronInterface::GetCustomerInfo() { PushCommand(KolvexClientRequests::GetCustomerInfo()); }
@@ -187,14 +195,16 @@ void TTessaronInterface::KeyNegotiated(const TAESDataBlock& AKey) {
   }
 }
 
-bool TTessaronInterface::PushCommand(std::unique_ptr<TKolvexClientCommand> ACommand) {
+bool TTessaronInterface::PushCommand(std::unique_ptr<TKolvexClientCommand> ACommand, bool ALogWhenRefused) {
   const auto command = static_cast<std::int32_t>(ACommand->CommandHeader().Command);
   for (int attempt = 0; attempt < PushTries; ++attempt) {
     if (FSendQueue->PushItem(ACommand)) {
       return true;
     }
   }
-  LogError(7, u"TTessaronInterface --> The send queue is full. CMD: (" + Utf8ToUtf16(std::to_string(command)) + u")");
+  if (ALogWhenRefused) {
+    LogError(7, u"TTessaronInterface --> The send queue is full. CMD: (" + Utf8ToUtf16(std::to_string(command)) + u")");
+  }
   return false;
 }
 

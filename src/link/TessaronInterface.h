@@ -29,6 +29,8 @@ struct TTessaronLinkOptions {
   std::chrono::milliseconds QueuePushTimeout{250};
   std::chrono::milliseconds QueuePopTimeout{2000};
   std::chrono::milliseconds KeepAliveInterval = TKolvexClientKeepAliveThread::DefaultInterval;
+  // How long a stop lets the send thread write what is still queued while the link is up.
+  std::chrono::milliseconds StopWriteTime{2000};
 };
 
 // The one object through which the client uses the link to the Tessaron. It owns the TCP client,
@@ -59,10 +61,11 @@ public:
   void DeletePrintJob(std::int32_t APrintJobID);
   void GetPrintJobPreview(std::int32_t APrintJobID);
   void SetPrintJobDetails(std::int32_t APrintJobID, std::int32_t ACostcenterID);
-  // False when the send queue stayed full and the answer was dropped (and logged), so that the
-  // caller can keep the answer and try again.
+  // False when the send queue stayed full and the answer was dropped, so that the caller can
+  // keep the answer and try again; the drop is logged unless ALogWhenRefused is false (a caller
+  // that retries logs one refusal, not every one).
   [[nodiscard]] bool SetUserDetails(std::int32_t APrintJobID, const std::u16string& ATagData,
-                                    const std::u16string& ATagPassword, bool ACancel);
+                                    const std::u16string& ATagPassword, bool ACancel, bool ALogWhenRefused = true);
   void GetCustomerInfo();
   void GetCostCenters();
   void GetPrintJobList();
@@ -86,8 +89,8 @@ private:
   void ConnectionLost();
   void KeyNegotiated(const TAESDataBlock& AKey);
   // Queues the command for the send thread; when the queue stays full the command is dropped
-  // with a log line and false is returned.
-  bool PushCommand(std::unique_ptr<TKolvexClientCommand> ACommand);
+  // (with a log line when ALogWhenRefused) and false is returned.
+  bool PushCommand(std::unique_ptr<TKolvexClientCommand> ACommand, bool ALogWhenRefused = true);
   void ProcessCommand(const TKolvexClientPacketHeader& AHeader, const TIdBytes& Data);
 
   std::atomic<bool> FConnected{false};
@@ -99,4 +102,5 @@ private:
   std::unique_ptr<TKolvexClientSendThread> FSendThread;
   std::unique_ptr<TKolvexClientCommandConsumerThread> FCommandProcessThread;
   std::unique_ptr<TKolvexClientKeepAliveThread> FKeepAliveThread;
+  std::chrono::milliseconds FStopWriteTime;
 };

@@ -15,6 +15,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/HostLookup.h"
 #include "platform/IdExceptions.h"
 #include "platform/TextConversion.h"
 
@@ -59,41 +60,43 @@ short PollUntil(int fd, short events, const std::optional<TClock::time_point>& d
   }
 }
 
-// A socket connected within the deadline, or -1 with the reason in error or timedOut.
-int ConnectOne(const addrinfo& address, const std::optional<TClock::time_point>& deadline, int& error,
-               bool& timedOut) {
+// A new non-blocking socket for the address, or -1 with the reason in error.
+int OpenSocket(const addrinfo& address, int& error) {
   const int fd = ::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address.ai_protocol);
   if (fd < 0) {
     error = errno;
-    return -1;
   }
-  std::unique_ptr<const int, void (*)(const int*)> closeOnFailure(&fd, [](const int* socket) { ::close(*socket); });
+  return fd;
+}
+
+// Connects the socket within the deadline; false with the reason in error or timedOut.
+bool ConnectSocket(int fd, const addrinfo& address, const std::optional<TClock::time_point>& deadline, int& error,
+                   bool& timedOut) {
   if (::connect(fd, address.ai_addr, address.ai_addrlen) != 0) {
     error = errno;
     if (error != EINPROGRESS) {
-      return -1;
+      return false;
     }
     if (PollUntil(fd, POLLOUT, deadline) == 0) {
       timedOut = true;
-      return -1;
+      return false;
     }
     int result = 0;
     socklen_t length = sizeof(result);
     if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &result, &length) != 0) {
       error = errno;
-      return -1;
+      return false;
     }
     if (result != 0) {
       error = result;
-      return -1;
+      return false;
     }
   }
   // A frame leaves in two small writes (header block, then payload); without this the second
   // would wait for the acknowledgement of the first.
   const int noDelay = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof(noDelay));
-  closeOnFailure.release();
-  return fd;
+  return true;
 }
 
 }  // namespace
@@ -174,27 +177,17 @@ void TIdTCPClient::SetHost(const std::u16string& host) {
 
 void TIdTCPClient::Connect() {
   Disconnect();
-  const std::u16string host = Host();
-  const std::string port = std::to_string(Port());
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* addresses = nullptr;
-  const int resolved = ::getaddrinfo(Utf16ToUtf8(host).c_str(), port.c_str(), &hints, &addresses);
-  if (resolved != 0) {
-    const std::u16string reason =
-        resolved == EAI_SYSTEM ? SystemErrorText(errno) : Utf8ToUtf16(::gai_strerror(resolved));
-    throw EIdResolveError(host, reason);
-  }
-  std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addressList(addresses, &::freeaddrinfo);
-
   const auto deadline = DeadlineAfter(ConnectTimeout());
+  const std::u16string host = Host();
+  const TAddressList addresses = LookUpHost(host, std::to_string(Port()), deadline, [this] {
+    std::lock_guard<std::mutex> lock(FLock);
+    return FAborted;
+  });
+
   int error = ECONNREFUSED;
   bool timedOut = false;
-  for (const addrinfo* address = addresses; address != nullptr && !timedOut; address = address->ai_next) {
-    const int fd = ConnectOne(*address, deadline, error, timedOut);
-    if (fd >= 0) {
-      auto connection = std::make_shared<TConnection>(fd);
+  for (const addrinfo* address = addresses.get(); address != nullptr && !timedOut; address = address->ai_next) {
+    if (auto connection = ConnectTo(*address, deadline, error, timedOut)) {
       std::lock_guard<std::mutex> lock(FLock);
       FConnection = std::move(connection);
       return;
@@ -204,6 +197,32 @@ void TIdTCPClient::Connect() {
     throw EIdConnectTimeout();
   }
   ThrowSocketError(error);
+}
+
+// The socket is known to the client while it connects, so that Abort can shut it down and so
+// wake the wait for the connection.
+std::shared_ptr<TIdTCPClient::TConnection> TIdTCPClient::ConnectTo(const addrinfo& address,
+                                                                 const std::optional<TClock::time_point>& deadline,
+                                                                 int& error, bool& timedOut) {
+  const int fd = OpenSocket(address, error);
+  if (fd < 0) {
+    return nullptr;
+  }
+  auto connection = std::make_shared<TConnection>(fd);
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    if (FAborted) {
+      throw EIdNotConnected();
+    }
+    FConnecting = connection;
+  }
+  const bool connected = ConnectSocket(fd, address, deadline, error, timedOut);
+  std::lock_guard<std::mutex> lock(FLock);
+  FConnecting.reset();
+  if (FAborted || connection->ClosedLocally()) {
+    throw EIdNotConnected();
+  }
+  return connected ? connection : nullptr;
 }
 
 bool TIdTCPClient::Connected() {
@@ -231,6 +250,19 @@ void TIdTCPClient::Disconnect() {
   if (connection) {
     connection->Shutdown();
   }
+}
+
+void TIdTCPClient::Abort() {
+  std::shared_ptr<TConnection> connecting;
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    FAborted = true;
+    connecting = FConnecting;
+  }
+  if (connecting) {
+    connecting->Shutdown();
+  }
+  Disconnect();
 }
 
 void TIdTCPClient::CheckForDisconnect() {

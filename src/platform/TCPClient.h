@@ -1,14 +1,18 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/IOHandler.h"
 #include "platform/KolvexBytes.h"
+
+struct addrinfo;
 
 // The link's TCP client: one connection at a time to Host and Port, IPv4 or IPv6. It is its own
 // I/O handler (buffered writes, exact-count reads with the read time-out) and keeps received
@@ -41,13 +45,17 @@ public:
   void SetWriteTimeout(int milliseconds) noexcept { FWriteTimeout.store(milliseconds); }
 
   // Drops a connection that is still held, then connects, waiting at most the connect time-out
-  // in all: EIdConnectTimeout, EIdResolveError, or EIdSocketError (for example refused).
+  // in all, name look-up included: EIdConnectTimeout, EIdResolveError, or EIdSocketError (for
+  // example refused; EIdNotConnected after Abort).
   void Connect();
   // False once either side has closed the connection, also while received bytes are unread;
   // a connection found closed by the peer is dropped here, its unread bytes with it.
   bool Connected();
   // Closes the connection without any goodbye to the peer; nothing happens when there is none.
   void Disconnect();
+  // For the owner's stop: closes the connection, wakes a connect in progress, and makes every
+  // later connect fail at once, so that no thread stays blocked on the client.
+  void Abort();
   // Throws EIdConnClosedGracefully when the peer has closed the connection, whatever still
   // waits in the input buffer, and EIdNotConnected when there is no connection.
   void CheckForDisconnect();
@@ -62,15 +70,20 @@ public:
 private:
   class TConnection;
 
+  // Connects to one resolved address; the socket can be woken by Abort meanwhile.
+  std::shared_ptr<TConnection> ConnectTo(const addrinfo& address, const std::optional<std::chrono::steady_clock::time_point>& deadline,
+                                         int& error, bool& timedOut);
   // The connection in use, or throws EIdNotConnected.
   std::shared_ptr<TConnection> RequireConnection() const;
   // Forgets the connection unless another one has replaced it meanwhile.
   void DropConnection(const std::shared_ptr<TConnection>& connection);
   void Send(const TIdBytes& bytes);
 
-  mutable std::mutex FLock;  // guards FHost and FConnection
+  mutable std::mutex FLock;  // guards FHost, FConnection, FConnecting and FAborted
   std::u16string FHost;
   std::shared_ptr<TConnection> FConnection;
+  std::shared_ptr<TConnection> FConnecting;  // the socket of a connect in progress
+  bool FAborted = false;
   std::atomic<std::uint16_t> FPort{0};
   std::atomic<int> FConnectTimeout{0};
   std::atomic<int> FReadTimeout{0};

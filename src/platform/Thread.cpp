@@ -22,6 +22,20 @@ void TThread::WaitFor() {
   }
 }
 
+bool TThread::WaitFor(std::chrono::milliseconds timeout) {
+  if (!FThread.joinable() || FThread.get_id() == std::this_thread::get_id()) {
+    return true;
+  }
+  {
+    std::unique_lock<std::mutex> lock(FWakeLock);
+    if (!FWake.wait_for(lock, timeout, [this] { return FFinished; })) {
+      return false;
+    }
+  }
+  FThread.join();
+  return true;
+}
+
 void TThread::TerminateAndWait() {
   Terminate();
   WaitFor();
@@ -38,4 +52,9 @@ void TThread::Run() {
     Execute();
   } catch (...) {
   }
+  {
+    std::lock_guard<std::mutex> lock(FWakeLock);
+    FFinished = true;
+  }
+  FWake.notify_all();
 }

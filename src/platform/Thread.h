@@ -24,6 +24,8 @@ public:
   bool Terminated() const noexcept { return FTerminated.load(std::memory_order_acquire); }
   // Waits until Execute has returned; returns at once for a thread never started.
   void WaitFor();
+  // Waits at most the timeout; true once Execute has returned (the thread is then joined).
+  bool WaitFor(std::chrono::milliseconds timeout);
   void TerminateAndWait();
 
 protected:
@@ -37,6 +39,7 @@ private:
 
   std::thread FThread;
   std::atomic<bool> FTerminated{false};
-  std::mutex FWakeLock;
+  std::mutex FWakeLock;  // guards FFinished
+  bool FFinished = false;
   std::condition_variable FWake;
 };

@@ -13,6 +13,11 @@ class TTessaronInterface;
 // Sends the answers of the actions that the user has answered and removes those actions: every
 // pass walks the whole list, then pauses. A failed pass is dropped without a trace and the next
 // one starts from the top again, so an answer whose hand-over failed is sent once more.
+//
+// Answers leave in list order, the order in which they came: a pass ends at an answer that the
+// full send queue refused, and the next pass offers that one first again (its refusal is logged
+// once). A stop is noticed between hand-overs; the thread then makes one last pass, so that an
+// answer given just before the stop still goes out, and logs each answer it could not hand over.
 class TPrintJobReactionHandler : public TThread {
 public:
   static constexpr std::chrono::milliseconds DefaultPassInterval{250};
@@ -40,11 +45,15 @@ private:
     bool Cancel;
   };
 
-  void AnswerHandledActions();
+  // False when the send queue refused an answer. A pass that is not the last ends early at a stop.
+  bool AnswerHandledActions(bool lastPass);
+  // One line for each answer still listed, with its print job only: it carries the password.
+  void LogAnswersLeftBehind() const;
   // The first handled action at or after index, which is left pointing at it.
   std::optional<THandledAction> NextHandledAction(std::int32_t& index) const;
 
   TTessaronInterface* FTessaronInterface = nullptr;
   TPrintJobActions* FPrintJobActions = nullptr;
   const std::chrono::milliseconds FPassInterval;
+  const TPrintJobAction* FRefusedAnswer = nullptr;  // whose refusal is logged already
 };

@@ -65,6 +65,8 @@ protected:
     Thread->HandshakeReadTimeout = 10000;
     Thread->HeaderReadTimeout = 50;
     Thread->PayloadReadTimeout = 10000;
+    // These tests drop links in quick succession on purpose; the pacing has tests of its own.
+    Thread->ReconnectBackOff.QuickLinkTime = 0ms;
     Events.Attach(*Thread);
   }
 
@@ -319,6 +321,83 @@ TEST_F(ReceiveThreadTest, AFailingHandlerIsLoggedAndTheLinkStays) {
   ASSERT_TRUE(command);
   EXPECT_EQ(command->CommandHeader().Command, 1012u);
   EXPECT_EQ(Events.Events(), std::vector<std::string>{"key"});
+}
+
+// A peer that fails every link the same way, right after it is made.
+enum class TFailingPeer { ClosesAtOnce, SendsAWrongMagic };
+
+class FailingPeerTest : public ReceiveThreadTest, public ::testing::WithParamInterface<TFailingPeer> {
+protected:
+  // Serves the client's links for the whole window, failing each; returns how many there were.
+  int ServeFailingLinks(std::chrono::milliseconds window) {
+    const auto until = std::chrono::steady_clock::now() + window;
+    int links = 0;
+    for (std::uint8_t seed = 1;; ++seed) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      if (left <= 0ms) {
+        return links;
+      }
+      if (GetParam() == TFailingPeer::ClosesAtOnce) {
+        links += Peer.AcceptAndClose(left) ? 1 : 0;
+      } else if (Peer.AcceptAndHandshake(TTessaronTestPeer::MakeKey(seed), left) && Peer.ReceiveFrame(left)) {
+        ++links;
+        Peer.SendFrame({0xFFFFFFFF, 1002, 0, 0}, {});
+        Peer.WaitForClientClose(left);
+      }
+    }
+  }
+};
+
+// Without pacing the client would come back every 20 ms (closed at once) or at once (wrong
+// magic): well over a hundred links in the window. The bounds are loose on purpose.
+TEST_P(FailingPeerTest, GetsPacedAttemptsAndABoundedLog) {
+  CreateThread();
+  Thread->ReconnectBackOff = TReconnectBackOff{};
+  Thread->Start();
+  const int links = ServeFailingLinks(3s);
+  EXPECT_GE(links, 3) << "the client keeps trying";
+  EXPECT_LE(links, 20);
+  EXPECT_LE(Log.Lines().size(), static_cast<std::size_t>(links));
+  if (GetParam() == TFailingPeer::ClosesAtOnce) {
+    EXPECT_TRUE(Log.Lines().empty());
+  }
+}
+
+// With short pauses there are many links, but the same line is logged once per back-off step.
+TEST_P(FailingPeerTest, LogsARepeatedLineOncePerBackOffStep) {
+  CreateThread();
+  Thread->ReconnectBackOff = TReconnectBackOff{};
+  Thread->ReconnectBackOff.FirstPause = 2ms;
+  Thread->ReconnectBackOff.MaxPause = 4ms;
+  Thread->Start();
+  const int links = ServeFailingLinks(2s);
+  EXPECT_GE(links, 10);
+  EXPECT_LE(Log.Lines().size(), 4u);  // steps 0 (twice: the first quick failure is not paced), 1 and 2
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLink, FailingPeerTest,
+                         ::testing::Values(TFailingPeer::ClosesAtOnce, TFailingPeer::SendsAWrongMagic),
+                         [](const ::testing::TestParamInfo<TFailingPeer>& peer) {
+                           return peer.param == TFailingPeer::ClosesAtOnce ? "ClosesAtOnce" : "SendsAWrongMagic";
+                         });
+
+// After a storm, a link that brings a frame is healthy: its loss is followed by a reconnect at
+// the usual pace, not by the longest pause of the storm.
+TEST_F(ReceiveThreadTest, AProcessedFrameEndsTheBackOff) {
+  CreateThread();
+  Thread->ReconnectBackOff = TReconnectBackOff{};
+  Thread->ReconnectBackOff.FirstPause = 500ms;  // the next pause would be 2 s without the frame
+  Thread->Start();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(Peer.AcceptAndClose());
+  }
+  Handshake(1);
+  Peer.SendFrame(Header(1010, 0), {});
+  ASSERT_TRUE(NextReceived());
+  Peer.CloseConnection();
+  const auto lost = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Peer.Accept());
+  EXPECT_LT(std::chrono::steady_clock::now() - lost, 1500ms);
 }
 
 TEST_F(ReceiveThreadTest, AThreadNeverStartedOrStoppedWhileConnectingEndsCleanly) {

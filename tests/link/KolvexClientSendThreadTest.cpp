@@ -110,7 +110,9 @@ TEST_F(SendThreadTest, CommandsQueuedWhileDownLeaveInOrderWithTheNewKey) {
   EXPECT_EQ(ReceiveCommands(4), (std::vector<std::uint32_t>{2, 3, 4, 5}));
 }
 
-TEST_F(SendThreadTest, ANetworkFailureDropsThatCommandAndTakesTheLinkDown) {
+// The command whose write met the broken link never left whole: it is kept and leaves first on
+// the next connection, ahead of the commands that waited behind it.
+TEST_F(SendThreadTest, ANetworkFailureKeepsThatCommandAndTakesTheLinkDown) {
   Thread.SetConnected(true);
   Thread.Start();
   Client.Disconnect();  // the connection went away under the thread
@@ -128,8 +130,44 @@ TEST_F(SendThreadTest, ANetworkFailureDropsThatCommandAndTakesTheLinkDown) {
   Connect();
   UseKey(2);
   Thread.SetConnected(true);
+  const auto kept = Peer.ReceiveFrame();
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->Header.Command, 9u);
+  EXPECT_EQ(kept->Payload(), (TIdBytes{1, 2, 3}));
   EXPECT_EQ(ReceiveCommands(2), (std::vector<std::uint32_t>{11, 7}));
+  EXPECT_FALSE(Peer.ReceiveRaw(1, 50ms));
   EXPECT_EQ(Log.Lines().size(), 1u);
+}
+
+// At a stop, what is still queued is written while the link is up; with the link down, each
+// answer left over is logged with its print job, and nothing of its password.
+TEST_F(SendThreadTest, AStopWritesWhatIsQueuedWhileUpAndLogsTheAnswersLeftWhileDown) {
+  constexpr std::uint32_t queued = 20;
+  for (std::uint32_t i = 0; i < queued; ++i) {
+    Push(Command(i + 1 < queued ? 11 : 9, TIdBytes{0, 0, 0, 6}));
+  }
+  Thread.SetConnected(true);
+  Thread.Start();
+  Thread.TerminateAndWait();  // the stop comes before the thread has taken anything
+  std::vector<std::uint32_t> expected(queued, 11);
+  expected.back() = 9;
+  EXPECT_EQ(ReceiveCommands(queued), expected);
+  EXPECT_TRUE(Log.Lines().empty());
+
+  TKolvexClientSendThread down{Client, Queue};
+  for (std::int32_t job : {7, 8}) {
+    TIdBytes payload{'s', 'e', 'c', 'r', 'e', 't', 0, 0};
+    SetInteger(payload, 0, job);
+    Push(Command(9, payload));
+  }
+  down.Start();
+  down.TerminateAndWait();
+  const auto lines = Log.Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].Code, 7);
+  EXPECT_EQ(lines[0].Text, "TKolvexClientSendThread --> Stopped before the answer could be sent. Print job: (7)");
+  EXPECT_EQ(lines[1].Text, "TKolvexClientSendThread --> Stopped before the answer could be sent. Print job: (8)");
+  EXPECT_FALSE(Peer.ReceiveRaw(1, 50ms));
 }
 
 TEST_F(SendThreadTest, AFailureOutsideTheNetworkOnlyDropsTheCommand) {

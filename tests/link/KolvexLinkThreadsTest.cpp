@@ -24,6 +24,8 @@ protected:
     Client.SetPort(Peer.Port());
     Client.SetConnectTimeout(5000);
     ReceiveThread.HeaderReadTimeout = 20;
+    // The peer drops links in quick succession on purpose; the pacing has tests of its own.
+    ReceiveThread.ReconnectBackOff.QuickLinkTime = 0ms;
     SendThread.DisconnectedPause = 1ms;
     SendThread.EmptyQueuePause = 1ms;
     ReceiveThread.OnKeyNegotiated = [this](const TAESDataBlock& key) { SendThread.SetSessionKey(key); };
@@ -61,8 +63,9 @@ void ExpectIntactHandshakeAndIdentification(TTessaronTestPeer& peer, const TTess
 }
 
 // A frame that is being written when the link is lost holds the loss back until it is done, so
-// it cannot reach the next connection in the middle of its handshake.
-TEST_F(LinkThreadsTest, AFrameInFlightAtALossStaysOutOfTheNextHandshake) {
+// it cannot reach the next connection in the middle of its handshake. Its write met the closed
+// connection, so it leaves once, after the handshake, on the next one.
+TEST_F(LinkThreadsTest, AFrameInFlightAtALossStaysOutOfTheNextHandshakeAndLeavesOnceAfterIt) {
   ReceiveThread.Start();
   SendThread.Start();
   ASSERT_TRUE(Peer.AcceptAndHandshake(TTessaronTestPeer::MakeKey(1)));
@@ -82,7 +85,11 @@ TEST_F(LinkThreadsTest, AFrameInFlightAtALossStaysOutOfTheNextHandshake) {
   const auto handshake = Peer.AcceptAndHandshake(TTessaronTestPeer::MakeKey(2));
   ASSERT_TRUE(handshake);
   ExpectIntactHandshakeAndIdentification(Peer, *handshake);
-  EXPECT_FALSE(Peer.ReceiveRaw(1, 50ms));  // the frame in flight met the closed connection
+  const auto kept = Peer.ReceiveFrame();
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->Header.Command, 9u);
+  EXPECT_EQ(kept->Payload(), TIdBytes(16, 9));
+  EXPECT_FALSE(Peer.ReceiveRaw(1, 100ms));  // once only
 }
 
 // Commands keep coming while the Tessaron drops the link again and again: every new connection

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -242,7 +243,9 @@ TEST_F(TessaronInterfaceTest, FullSendQueueDropsTheRequestWithOneLine) {
   EXPECT_FALSE(FFacade->IsConnected());
 }
 
-TEST_F(TessaronInterfaceTest, DestroyWritesNothingOfWhatIsStillQueued) {
+// The link is not up at the stop: nothing is written, and the answer that could not leave is
+// logged by its print job, without its password.
+TEST_F(TessaronInterfaceTest, DestroyWritesNothingOfWhatIsStillQueuedWhileTheLinkIsDown) {
   Create(Options());
   FFacade->Connect();
   // The connection stands, but the handshake is held back: the requests wait in the queue.
@@ -254,7 +257,45 @@ TEST_F(TessaronInterfaceTest, DestroyWritesNothingOfWhatIsStillQueued) {
   FFacade.reset();
   EXPECT_FALSE(FPeer.ReceiveRaw(1, 500ms));
   EXPECT_TRUE(Events().empty());
-  EXPECT_TRUE(FLog.Lines().empty());
+  const auto lines = FLog.Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].Text, "TKolvexClientSendThread --> Stopped before the answer could be sent. Print job: (1)");
+}
+
+// A frame that drips in, one block every half second, keeps the receive thread reading; the
+// stop must not wait for it (each block may take the 60 s payload time-out).
+TEST_F(TessaronInterfaceTest, AStopDuringADrippingFrameIsPrompt) {
+  TTessaronLinkOptions options = Options();
+  options.PayloadReadTimeout = 60000;
+  options.QueuePopTimeout = 2000ms;
+  Create(options);
+  FFacade->Connect();
+  Handshake(1);
+  ASSERT_EQ(NextCommand(), 7u);
+
+  constexpr std::size_t blocks = 40;
+  const TIdBytes frame = FPeer.EncodeFrame({TKolvexClientPacketHeader::KolvexMagic, 1004, 16 * blocks, 0},
+                                           TIdBytes(16 * blocks, 4));
+  std::atomic<bool> dripping{true};
+  std::thread drip([&] {
+    for (std::size_t at = 0; at < frame.size() && dripping; at += 16) {
+      try {
+        FPeer.SendRaw(TIdBytes(frame.begin() + static_cast<std::ptrdiff_t>(at),
+                               frame.begin() + static_cast<std::ptrdiff_t>(at + 16)));
+      } catch (const std::runtime_error&) {
+        return;  // the client has gone
+      }
+      std::this_thread::sleep_for(500ms);
+    }
+  });
+  std::this_thread::sleep_for(1200ms);  // the header and a few blocks are in
+
+  const auto stop = std::chrono::steady_clock::now();
+  FFacade.reset();
+  const auto stopTime = std::chrono::steady_clock::now() - stop;
+  dripping = false;
+  drip.join();
+  EXPECT_LT(stopTime, 5s);
 }
 
 TEST_F(TessaronInterfaceTest, FacadeNeverConnectedIsDestroyedCleanly) {

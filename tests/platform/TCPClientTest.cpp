@@ -155,34 +155,73 @@ TEST_F(TCPClientTest, ConnectFailuresHaveTheirOwnClasses) {
   EXPECT_THROW(Client.Connect(), EIdResolveError);
 }
 
-// A listener whose accept queue is full drops further connection requests unanswered.
-TEST_F(TCPClientTest, ANeverAnsweredConnectEndsAfterTheConnectTimeout) {
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
-  ASSERT_EQ(::listen(listener, 0), 0);
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-
-  std::vector<std::unique_ptr<TIdTCPClient>> fillers;
-  bool timedOut = false;
-  for (int i = 0; i < 8 && !timedOut; ++i) {
-    auto client = std::make_unique<TIdTCPClient>();
-    client->SetHost(u"127.0.0.1");
-    client->SetPort(ntohs(address.sin_port));
-    client->SetConnectTimeout(200);
-    try {
-      client->Connect();
-      fillers.push_back(std::move(client));
-    } catch (const EIdConnectTimeout&) {
-      timedOut = true;
+// A listener whose accept queue is full: further connection requests stay unanswered. Filling
+// it ends with a connect that timed out.
+class TFullListener {
+public:
+  TFullListener() {
+    FListener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (FListener < 0 || ::bind(FListener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(FListener, 0) != 0) {
+      return;
+    }
+    ::getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &length);
+    FPort = ntohs(address.sin_port);
+    for (int i = 0; i < 8 && !FFull; ++i) {
+      auto client = std::make_unique<TIdTCPClient>();
+      client->SetHost(u"127.0.0.1");
+      client->SetPort(FPort);
+      client->SetConnectTimeout(200);
+      try {
+        client->Connect();
+        FFillers.push_back(std::move(client));
+      } catch (const EIdConnectTimeout&) {
+        FFull = true;
+      }
     }
   }
-  ::close(listener);
-  EXPECT_TRUE(timedOut);
+  ~TFullListener() { ::close(FListener); }
+  TFullListener(const TFullListener&) = delete;
+  TFullListener& operator=(const TFullListener&) = delete;
+
+  // True once a connect to it went unanswered until its time-out.
+  bool Full() const noexcept { return FFull; }
+  std::uint16_t Port() const noexcept { return FPort; }
+
+private:
+  int FListener = -1;
+  std::uint16_t FPort = 0;
+  bool FFull = false;
+  std::vector<std::unique_ptr<TIdTCPClient>> FFillers;
+};
+
+TEST_F(TCPClientTest, ANeverAnsweredConnectEndsAfterTheConnectTimeout) {
+  const TFullListener listener;
+  EXPECT_TRUE(listener.Full());
+}
+
+// The owner's stop must not wait for the connect time-out: Abort wakes the connect, and every
+// later connect fails at once.
+TEST_F(TCPClientTest, AbortWakesAConnectInProgressAndRefusesLaterOnes) {
+  const TFullListener listener;
+  ASSERT_TRUE(listener.Full());
+  Client.SetHost(u"127.0.0.1");
+  Client.SetPort(listener.Port());
+  Client.SetConnectTimeout(60000);
+  const auto begin = std::chrono::steady_clock::now();
+  std::thread connecting([&] { EXPECT_THROW(Client.Connect(), EIdNotConnected); });
+  std::this_thread::sleep_for(100ms);  // let the connect block; the test holds either way
+  Client.Abort();
+  connecting.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 5s);
+
+  Client.SetPort(Server.Port());
+  EXPECT_THROW(Client.Connect(), EIdNotConnected);
+  EXPECT_FALSE(Server.Accept(100ms));
 }
 
 TEST_F(TCPClientTest, AWriteThatMakesNoProgressTimesOutOrEndsAtADisconnect) {

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <sstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "ManagerFixture.h"
+#include "link/LogLineRecorder.h"
 #include "logging/KolvexLog.h"
 #include "settings/KolvexClientSettings.h"
 
@@ -190,17 +194,17 @@ TEST_F(PrintJobActionManager, ListStaysFreeWhileAnAnswerWaitsForTheSendQueue) {
 }
 
 // An answer that finds the send queue full through every try stays listed and goes out once
-// there is room again, instead of being dropped with the action.
-TEST_F(PrintJobActionManager, AnswerRefusedByAFullSendQueueIsSentLater) {
+// there is room again, instead of being dropped with the action; no later answer overtakes it,
+// and its refusal is logged once, not at every pass.
+TEST_F(PrintJobActionManager, AnswerRefusedByAFullSendQueueIsSentLaterInOrder) {
   TPrintJobActionManagerOptions options = TestOptions(QuickPasses);
   options.Link.SendQueueDepth = 1;  // the link is not started yet, so one answer fills it
   options.Link.QueuePushTimeout = std::chrono::milliseconds(5);
   CreateManager(options);
-  std::atomic<int> queueFullLines{0};
-  SetLogEntryObserver([&](TLogLevel, std::int32_t code, const std::u16string&) { queueFullLines += code == 7; });
+  TLogLineRecorder log;
   {
     const auto lock = Manager->PrintJobActions().Lock();
-    for (const std::int32_t printJobID : {1, 2}) {
+    for (const std::int32_t printJobID : {1, 2, 3}) {
       auto action = std::make_unique<TPrintJobAction>();
       action->SetPrintJobID(printJobID);
       action->SetMessageType(pmtEnterUserDetails);
@@ -208,19 +212,58 @@ TEST_F(PrintJobActionManager, AnswerRefusedByAFullSendQueueIsSentLater) {
       Manager->PrintJobActions().Add(std::move(action));
     }
   }
-  ASSERT_TRUE(WaitUntil([&] { return queueFullLines >= 2; }));
+  ASSERT_TRUE(log.WaitFor("The send queue is full. CMD: (9)"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // many passes, each refused again
+  EXPECT_EQ(log.Lines().size(), 1u);
   EXPECT_TRUE(IsListed(2)) << "the refused answer is kept";
+  EXPECT_TRUE(IsListed(3));
 
   StartAndConnect();
   std::vector<std::int32_t> answered;
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < 3; ++i) {
     const auto answer = ReceiveUserDetails();
     ASSERT_TRUE(answer.has_value());
     answered.push_back(answer->PrintJobID);
   }
-  SetLogEntryObserver({});
-  EXPECT_EQ(answered, (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(answered, (std::vector<std::int32_t>{1, 2, 3}));
   EXPECT_TRUE(WaitUntil([&] { return Manager->PrintJobActions().Count() == 0; }));
+}
+
+// The stop is noticed between hand-overs: it does not wait 1.25 s for every answer the full send
+// queue refuses. Each answer that could not leave is logged once, by its print job only.
+TEST_F(PrintJobActionManager, AStopWhileTheSendQueueRefusesAnswersIsPromptAndLogsEachAnswerLeft) {
+  TPrintJobActionManagerOptions options = TestOptions(QuickPasses);
+  options.Link.SendQueueDepth = 1;  // the link never comes up, so one answer fills it
+  CreateManager(options);
+  TLogLineRecorder log;
+  Peer.StopListening();
+  Manager->Start();
+  {
+    const auto lock = Manager->PrintJobActions().Lock();
+    for (std::int32_t printJobID = 1; printJobID <= 8; ++printJobID) {
+      auto action = std::make_unique<TPrintJobAction>();
+      action->SetPrintJobID(printJobID);
+      action->SetMessageType(pmtEnterUserDetails);
+      Answer(*action, u"tag", u"secret", false);
+      Manager->PrintJobActions().Add(std::move(action));
+    }
+  }
+  ASSERT_TRUE(log.WaitFor("The send queue is full. CMD: (9)"));
+
+  const auto stop = std::chrono::steady_clock::now();
+  Manager.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::seconds(5));
+  std::vector<std::string> left;
+  for (const auto& line : log.Lines()) {
+    EXPECT_EQ(line.Text.find("secret"), std::string::npos) << line.Text;
+    if (line.Text.find("Stopped before the answer could be sent.") != std::string::npos) {
+      left.push_back(line.Text.substr(line.Text.find("Print job:")));
+    }
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"Print job: (1)", "Print job: (2)", "Print job: (3)", "Print job: (4)",
+                                            "Print job: (5)", "Print job: (6)", "Print job: (7)", "Print job: (8)"}));
+  EXPECT_EQ(log.Containing("The send queue is full.").size(), 1u);
 }
 
 TEST_F(PrintJobActionManager, EmptyServerAddressChangesAndSavesNothing) {
@@ -249,19 +292,26 @@ TEST_F(PrintJobActionManager, ServerAddressReachesTheLinkBeforeItStartsAndIsSave
   EXPECT_EQ(GKolvexClientSettings().ServerAddress(), u"127.0.0.1");
 }
 
-// At the end, pending and answered actions are freed and nothing is sent for them; the
-// reaction thread stops at once although its next pass is an hour away.
-TEST_F(PrintJobActionManager, EndDropsListedActionsWithoutReply) {
+// An answer given just before the end still reaches the Tessaron, although the reaction thread's
+// next pass is an hour away: the stop makes one last pass and the link writes what is queued
+// before it goes. Pending actions are dropped without reply.
+TEST_F(PrintJobActionManager, EndDeliversTheAnswerJustGivenAndDropsPendingActions) {
   CreateManager(NoSecondPass);
   StartAndConnect();
   SendUserDetailsRequired(1, u"pending");
   SendUserDetailsRequired(2, u"answered");
   TPrintJobAction* answered = WaitForAction(2);
   ASSERT_TRUE(answered != nullptr && WaitForAction(1) != nullptr);
+  TLogLineRecorder log;
   Answer(*answered, u"tag", u"pw", false);
 
   Manager.reset();
+  const auto answer = ReceiveUserDetails();
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(answer->PrintJobID, 2);
+  EXPECT_EQ(answer->TagData, u"tag");
   EXPECT_FALSE(ReceiveUserDetails().has_value());
+  EXPECT_TRUE(log.Lines().empty());
 }
 
 TEST_F(PrintJobActionManager, ForwardsConnectionEventsAndCustomization) {

@@ -1,0 +1,36 @@
+#include "link/ReconnectBackOff.h"
+
+#include <algorithm>
+
+void TReconnectBackOff::LinkMade(TClock::time_point now) {
+  FLinkOpen = true;
+  FFrameSeen = false;
+  FLinkMadeAt = now;
+}
+
+void TReconnectBackOff::FrameProcessed() noexcept {
+  FFrameSeen = true;
+  FQuickFailures = 0;
+  FStep = 0;
+}
+
+std::chrono::milliseconds TReconnectBackOff::PauseBeforeConnect(TClock::time_point now) {
+  if (FLinkOpen) {
+    FLinkOpen = false;
+    const bool quick = !FFrameSeen && now - FLinkMadeAt < QuickLinkTime;
+    FQuickFailures = quick ? FQuickFailures + 1 : 0;
+  }
+  // The first quick failure may be a chance loss: it reconnects at the usual pace.
+  if (FQuickFailures < 2) {
+    FStep = 0;
+    return std::chrono::milliseconds::zero();
+  }
+  std::chrono::milliseconds pause = FirstPause;
+  int step = 1;
+  while (step < FQuickFailures - 1 && pause < MaxPause) {
+    pause *= 2;
+    ++step;
+  }
+  FStep = step;
+  return std::min(pause, MaxPause);
+}
