@@ -168,6 +168,10 @@ void TKolvexClientReceiveThread::HandleFailure() {
     FTCPClient.Disconnect();  // unread input goes with the connection
   } catch (const EIdReadTimeout&) {
     FTCPClient.Disconnect();
+  } catch (const ECipherUnavailable&) {
+    // Logged by the cipher, once. Nothing of the frame was written, and the stream is out of
+    // step with the peer: the next passes reconnect until the cipher works again.
+    FTCPClient.Disconnect();
   } catch (...) {
     LogError(2, u"TKolvexClientReceiveThread.Execute --> Exception: " + CurrentExceptionMessage());
   }

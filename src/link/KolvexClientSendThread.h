@@ -18,7 +18,8 @@
 // key. SetConnected and SetSessionKey take the same lock, so once SetConnected(false) returns no
 // frame is being written and none begins until SetConnected(true): a command taken off the queue
 // just before a loss can neither slip into the next handshake nor leave with a stale key. Such a
-// command is kept and leaves first, with the new key, once the link is up again.
+// command is kept and leaves first, with the new key, once the link is up again. So is a command
+// that the cipher could not encrypt: nothing of it was written, and the link is dropped.
 class TKolvexClientSendThread : public TThread {
 public:
   TKolvexClientSendThread(TIdTCPClient& tcpClient, TKolvexClientCommandQueue& commandQueue);
@@ -41,7 +42,8 @@ protected:
 
 private:
   std::unique_ptr<TKolvexClientCommand> NextCommand();
-  // Writes the command, or keeps it when the link went down since the pass began.
+  // Writes the command, or keeps it when the link went down since the pass began or the cipher
+  // cannot encrypt it.
   void WriteCommand(std::unique_ptr<TKolvexClientCommand> command);
   void WriteFrame(const TKolvexClientCommand& command);
 

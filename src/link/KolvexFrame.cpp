@@ -2,14 +2,19 @@
 
 #include <algorithm>
 
+// The whole frame is encrypted before its first byte is written, so that a cipher that fails
+// on any block leaves nothing of the frame on the connection.
 void WriteKolvexFrame(TKolvexIPCrypt& crypt, TIdIOHandler& ioHandler, const TKolvexClientPacketHeader& header,
                       TIdBytes payload, const TAESDataBlock& key) {
   const auto headerBytes = HeaderToBytes(header);
   TAESDataBlock headerBlock;
   std::copy(headerBytes.begin(), headerBytes.end(), headerBlock.begin());
-  crypt.EncryptAndWriteDataBlock(ioHandler, headerBlock, key);
-
+  crypt.CryptBlock(cmEncrypt, headerBlock, key);
   crypt.CryptAndAlignBuffer(cmEncrypt, payload, key);
+
+  ioHandler.WriteBufferOpen();
+  ioHandler.Write(TIdBytes(headerBlock.begin(), headerBlock.end()));
+  ioHandler.WriteBufferFlush();
   if (!payload.empty()) {
     ioHandler.WriteBufferOpen();
     ioHandler.Write(payload);

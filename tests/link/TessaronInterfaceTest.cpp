@@ -10,8 +10,10 @@
 #include "DataEventRecorder.h"
 #include "LogLineRecorder.h"
 #include "PayloadBuilder.h"
+#include "support/CipherOutage.h"
 #include "support/TemporaryHome.h"
 #include "support/TessaronTestPeer.h"
+#include "support/UserDetailsExchange.h"
 #include "support/WaitUntil.h"
 
 namespace {
@@ -203,6 +205,45 @@ TEST_F(TessaronInterfaceTest, ServerCommandsReachTheirEventsAndTheAnswerLeavesAs
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->Header, (TKolvexClientPacketHeader{TKolvexClientPacketHeader::KolvexMagic, 9, 22, 16}));
   EXPECT_EQ(answer->Payload(), (TIdBytes{0, 0, 0, 42, 0, 0, 0, 4, 0, 0, 0, 2, 0, 0, 0, 1, 'a', 0, 'b', 0, 'c', 0}));
+}
+
+// The client's threads lose AES-128 while the link is up, and get it back later. Meanwhile
+// nothing but the plain greeting of each new handshake leaves, the failure is logged once, and
+// the answer that could not be encrypted leaves first once the link is restored.
+TEST_F(TessaronInterfaceTest, WithoutACipherNothingLeavesButGreetingsAndTheLinkComesBackWithIt) {
+  TCipherOutage outage(TCipherOutage::OtherThreads);
+  Create(Options());
+  FFacade->Connect();
+  Handshake(1);
+  ASSERT_EQ(NextCommand(), 7u);
+
+  outage.Begin();
+  EXPECT_TRUE(FFacade->SetUserDetails(42, u"tag", u"secret", false));
+  EXPECT_FALSE(FPeer.ReceiveRaw(1)) << "the link is dropped with nothing written";
+  EXPECT_TRUE(FPeer.WaitForClientClose());
+  const TIdBytes greeting(std::begin(ConnectGreeting), std::end(ConnectGreeting));
+  for (std::uint8_t keySeed = 2; keySeed <= 4; ++keySeed) {
+    EXPECT_EQ(FPeer.AcceptAndSendKey(TTessaronTestPeer::MakeKey(keySeed)), greeting);
+    EXPECT_FALSE(FPeer.ReceiveRaw(1)) << "neither the proof nor the identification";
+    EXPECT_TRUE(FPeer.WaitForClientClose());
+  }
+
+  outage.End();
+  Handshake(5);
+  const auto answer = ReceiveUserDetailsAnswer(FPeer, 10s);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->PrintJobID, 42);
+  EXPECT_EQ(answer->TagPassword, u"secret");
+  EXPECT_EQ(NextCommand(), 7u) << "the kept answer left before the customization request";
+  EXPECT_EQ(NextCommand(300ms), 0u) << "and only once";
+
+  EXPECT_EQ(Events(), (std::vector<std::string>{"established", "lost", "restored"}));
+  const auto errors = Errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].Code, 2);
+  EXPECT_EQ(errors[0].Text,
+            "TKolvexIPCrypt.CryptBlock --> AES-128 cipher context could not be keyed; the link stays down until it "
+            "works again.");
 }
 
 TEST_F(TessaronInterfaceTest, FailingConnectionHandlerSkipsTheCustomizationRequest) {
