@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "link/KolvexFrame.h"
 #include "logging/KolvexLog.h"
@@ -132,7 +133,9 @@ void TKolvexClientReceiveThread::ReadFrame() {
       break;
   }
   FTCPClient.SetReadTimeout(PayloadReadTimeout);
-  ProcessData(header, ReadKolvexFramePayload(FKolvexIPCrypt, FTCPClient, header, FSessionKey));
+  TIdBytes payload;
+  ReadKolvexFramePayload(FKolvexIPCrypt, FTCPClient, header, FSessionKey, payload);
+  ProcessData(header, std::move(payload));
 }
 
 // The rest of the stream cannot be trusted: drop the connection, and the next pass reconnects

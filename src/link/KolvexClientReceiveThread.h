@@ -56,7 +56,7 @@ public:
   int PayloadReadTimeout = 60000;
   std::chrono::milliseconds FailurePause{20};
   // Large enough for a print-job preview; a frame announcing more is rejected like a wrong
-  // magic instead of allocating what the peer asks for.
+  // magic. Below it, a payload takes memory only as its blocks arrive.
   std::int32_t MaxFrameSize = 64 * 1024 * 1024;
 
 protected:

@@ -30,19 +30,23 @@ TFrameHeaderVerdict CheckKolvexFrameHeader(const TKolvexClientPacketHeader& head
                                                                : TFrameHeaderVerdict::Accepted;
 }
 
-TIdBytes ReadKolvexFramePayload(TKolvexIPCrypt& crypt, TIdIOHandler& ioHandler, const TKolvexClientPacketHeader& header,
-                                const TAESDataBlock& key) {
-  TIdBytes payload;
+void ReadKolvexFramePayload(TKolvexIPCrypt& crypt, TIdIOHandler& ioHandler, const TKolvexClientPacketHeader& header,
+                            const TAESDataBlock& key, TIdBytes& payload) {
+  // Enough for most frames in one go; larger ones double up to their whole length.
+  constexpr std::size_t FirstCapacity = 4096;
+  payload.clear();
   const auto size = static_cast<std::int32_t>(header.Size);
   if (size <= 0) {
-    return payload;
+    return;
   }
   TAESDataBlock block;
   const std::size_t blocks = (static_cast<std::size_t>(size) + block.size() - 1) / block.size();
-  payload.resize(blocks * block.size());
+  const std::size_t length = blocks * block.size();
   for (std::size_t i = 0; i < blocks; ++i) {
     crypt.ReadAndDecryptDataBlock(ioHandler, block, key);
-    std::copy(block.begin(), block.end(), payload.begin() + static_cast<std::ptrdiff_t>(i * block.size()));
+    if (payload.size() == payload.capacity()) {
+      payload.reserve(std::min(length, std::max(FirstCapacity, 2 * payload.capacity())));
+    }
+    payload.insert(payload.end(), block.begin(), block.end());
   }
-  return payload;
 }

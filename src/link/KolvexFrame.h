@@ -18,7 +18,9 @@ enum class TFrameHeaderVerdict { Accepted, WrongMagic, TooLarge };
 // as no payload, as the Tessaron's own readers take it as a negative length.
 TFrameHeaderVerdict CheckKolvexFrameHeader(const TKolvexClientPacketHeader& header, std::int32_t maxFrameSize);
 
-// Reads and decrypts the payload blocks of a frame whose header was accepted: Size bytes
-// rounded up to whole blocks, the padding included as the sender wrote it.
-TIdBytes ReadKolvexFramePayload(TKolvexIPCrypt& crypt, TIdIOHandler& ioHandler, const TKolvexClientPacketHeader& header,
-                                const TAESDataBlock& key);
+// Reads and decrypts the payload blocks of a frame whose header was accepted into payload: Size
+// bytes rounded up to whole blocks, the padding included as the sender wrote it. The payload
+// grows as its blocks arrive, never ahead of them, so that a Size announced but not sent costs
+// no memory; after a failure it holds the blocks read so far.
+void ReadKolvexFramePayload(TKolvexIPCrypt& crypt, TIdIOHandler& ioHandler, const TKolvexClientPacketHeader& header,
+                            const TAESDataBlock& key, TIdBytes& payload);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 
 #include "platform/AESBlockCipher.h"
 #include "support/MemoryIOHandler.h"
@@ -46,6 +47,40 @@ TEST(KolvexFrame, ACipherFailingOnAnyBlockLeavesNothingOfTheFrameWritten) {
     }
     EXPECT_TRUE(io.Written.empty()) << "failing block " << failingBlock;
     EXPECT_EQ(io.Flushes, 0) << "failing block " << failingBlock;
+  }
+}
+
+// A header may announce far more than the peer sends: the payload holds only what came.
+TEST(KolvexFrame, APayloadGrowsWithTheBlocksThatArriveNotWithTheAnnouncedSize) {
+  constexpr std::uint32_t Announced = 60 * 1024 * 1024;
+  TKolvexIPCrypt crypt;
+  TMemoryIOHandler io;
+  io.Incoming = TIdBytes(32, 0x44);  // two blocks, then the read times out
+  TIdBytes payload;
+  EXPECT_THROW(ReadKolvexFramePayload(crypt, io, Header(Announced), Key, payload), std::runtime_error);
+  EXPECT_EQ(payload.size(), 32u);
+  EXPECT_LE(payload.capacity(), 64u * 1024) << "memory for what was announced, not for what came";
+}
+
+// Frames that arrive whole end with a payload of exactly their padded length, the sender's
+// padding included.
+TEST(KolvexFrame, AWholePayloadIsReadToItsPaddedLength) {
+  TKolvexIPCrypt crypt;
+  for (const std::uint32_t size : {1u, 16u, 17u, 4096u, 100000u}) {
+    TMemoryIOHandler sender;
+    TIdBytes sent(size);
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+      sent[i] = static_cast<std::uint8_t>(i * 7);
+    }
+    WriteKolvexFrame(crypt, sender, Header(size), sent, Key);
+
+    TMemoryIOHandler receiver;
+    receiver.Incoming.assign(sender.Written.begin() + 16, sender.Written.end());
+    TIdBytes payload;
+    ReadKolvexFramePayload(crypt, receiver, Header(size), Key, payload);
+    sent.resize((size + 15) / 16 * 16, 0);
+    EXPECT_EQ(payload, sent) << "size " << size;
+    EXPECT_EQ(payload.capacity(), payload.size()) << "size " << size;
   }
 }
 
