@@ -32,21 +32,23 @@ TFrameHeaderVerdict CheckKolvexFrameHeader(const TKolvexClientPacketHeader& head
 
 void ReadKolvexFramePayload(TKolvexIPCrypt& crypt, TIdIOHandler& ioHandler, const TKolvexClientPacketHeader& header,
                             const TAESDataBlock& key, TIdBytes& payload) {
-  // Enough for most frames in one go; larger ones double up to their whole length.
-  constexpr std::size_t FirstCapacity = 4096;
+  // Enough for most frames in one go; larger ones double up to their whole length. The room
+  // is made in steps rather than per block, which would cost more than the copy itself.
+  constexpr std::size_t FirstStep = 4096;
   payload.clear();
   const auto size = static_cast<std::int32_t>(header.Size);
   if (size <= 0) {
     return;
   }
   TAESDataBlock block;
-  const std::size_t blocks = (static_cast<std::size_t>(size) + block.size() - 1) / block.size();
-  const std::size_t length = blocks * block.size();
-  for (std::size_t i = 0; i < blocks; ++i) {
+  const std::size_t length = (static_cast<std::size_t>(size) + block.size() - 1) / block.size() * block.size();
+  for (std::size_t at = 0; at < length; at += block.size()) {
     crypt.ReadAndDecryptDataBlock(ioHandler, block, key);
-    if (payload.size() == payload.capacity()) {
-      payload.reserve(std::min(length, std::max(FirstCapacity, 2 * payload.capacity())));
+    if (at == payload.size()) {
+      const std::size_t grown = std::min(length, std::max(FirstStep, 2 * payload.size()));
+      payload.reserve(grown);  // exactly: a resize alone may take twice the room
+      payload.resize(grown);
     }
-    payload.insert(payload.end(), block.begin(), block.end());
+    std::copy(block.begin(), block.end(), payload.begin() + static_cast<std::ptrdiff_t>(at));
   }
 }

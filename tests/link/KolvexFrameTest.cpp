@@ -54,12 +54,14 @@ TEST(KolvexFrame, ACipherFailingOnAnyBlockLeavesNothingOfTheFrameWritten) {
 TEST(KolvexFrame, APayloadGrowsWithTheBlocksThatArriveNotWithTheAnnouncedSize) {
   constexpr std::uint32_t Announced = 60 * 1024 * 1024;
   TKolvexIPCrypt crypt;
-  TMemoryIOHandler io;
-  io.Incoming = TIdBytes(32, 0x44);  // two blocks, then the read times out
+  TMemoryIOHandler sender;
+  WriteKolvexFrame(crypt, sender, Header(Announced), TIdBytes(32, 0x44), Key);
+  TMemoryIOHandler io;  // two payload blocks, then the read times out
+  io.Incoming.assign(sender.Written.begin() + 16, sender.Written.end());
   TIdBytes payload;
   EXPECT_THROW(ReadKolvexFramePayload(crypt, io, Header(Announced), Key, payload), std::runtime_error);
-  EXPECT_EQ(payload.size(), 32u);
-  EXPECT_LE(payload.capacity(), 64u * 1024) << "memory for what was announced, not for what came";
+  EXPECT_EQ(TIdBytes(payload.begin(), payload.begin() + 32), TIdBytes(32, 0x44));
+  EXPECT_LE(payload.capacity(), 64u * 1024) << "memory for what came, not for what was announced";
 }
 
 // Frames that arrive whole end with a payload of exactly their padded length, the sender's
