@@ -32,9 +32,10 @@ TFrameHeaderVerdict CheckKolvexFrameHeader(const TKolvexClientPacketHeader& head
 
 void ReadKolvexFramePayload(TKolvexIPCrypt& crypt, TIdIOHandler& ioHandler, const TKolvexClientPacketHeader& header,
                             const TAESDataBlock& key, TIdBytes& payload) {
-  // Enough for most frames in one go; larger ones double up to their whole length. The room
-  // is made in steps rather than per block, which would cost more than the copy itself.
-  constexpr std::size_t FirstStep = 4096;
+  // Room for a frame of up to 1 MiB is made in one go once its first block is there, so that
+  // such frames cost one allocation as before; larger ones double up to their whole length.
+  // Room made per block would cost more than the copy itself.
+  constexpr std::size_t FirstStep = 1024 * 1024;
   payload.clear();
   const auto size = static_cast<std::int32_t>(header.Size);
   if (size <= 0) {

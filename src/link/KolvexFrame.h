@@ -20,7 +20,7 @@ TFrameHeaderVerdict CheckKolvexFrameHeader(const TKolvexClientPacketHeader& head
 
 // Reads and decrypts the payload blocks of a frame whose header was accepted into payload: Size
 // bytes rounded up to whole blocks, the padding included as the sender wrote it. The payload
-// grows with the blocks that arrive, to at most twice their length (at least 4 KiB), so that a
-// Size announced but not sent costs no memory. After a failure it holds what was read so far.
+// grows with the blocks that arrive, to at most twice their length or 1 MiB, so that a Size
+// announced but not sent costs little memory. After a failure it holds what was read so far.
 void ReadKolvexFramePayload(TKolvexIPCrypt& crypt, TIdIOHandler& ioHandler, const TKolvexClientPacketHeader& header,
                             const TAESDataBlock& key, TIdBytes& payload);

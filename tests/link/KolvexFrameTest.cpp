@@ -50,7 +50,8 @@ TEST(KolvexFrame, ACipherFailingOnAnyBlockLeavesNothingOfTheFrameWritten) {
   }
 }
 
-// A header may announce far more than the peer sends: the payload holds only what came.
+// A header may announce far more than the peer sends: the payload takes room for what came
+// (1 MiB at most for its first blocks), not for what was announced.
 TEST(KolvexFrame, APayloadGrowsWithTheBlocksThatArriveNotWithTheAnnouncedSize) {
   constexpr std::uint32_t Announced = 60 * 1024 * 1024;
   TKolvexIPCrypt crypt;
@@ -61,14 +62,14 @@ TEST(KolvexFrame, APayloadGrowsWithTheBlocksThatArriveNotWithTheAnnouncedSize) {
   TIdBytes payload;
   EXPECT_THROW(ReadKolvexFramePayload(crypt, io, Header(Announced), Key, payload), std::runtime_error);
   EXPECT_EQ(TIdBytes(payload.begin(), payload.begin() + 32), TIdBytes(32, 0x44));
-  EXPECT_LE(payload.capacity(), 64u * 1024) << "memory for what came, not for what was announced";
+  EXPECT_LE(payload.capacity(), 1024u * 1024) << "memory for what came, not for what was announced";
 }
 
 // Frames that arrive whole end with a payload of exactly their padded length, the sender's
 // padding included.
 TEST(KolvexFrame, AWholePayloadIsReadToItsPaddedLength) {
   TKolvexIPCrypt crypt;
-  for (const std::uint32_t size : {1u, 16u, 17u, 4096u, 100000u}) {
+  for (const std::uint32_t size : {1u, 16u, 17u, 4096u, 1024u * 1024u + 1u, 2500000u}) {
     TMemoryIOHandler sender;
     TIdBytes sent(size);
     for (std::size_t i = 0; i < sent.size(); ++i) {
