@@ -42,7 +42,9 @@ void FrameReadAndDecrypt(benchmark::State& state) {
       state.SkipWithError("header rejected");
       break;
     }
-    benchmark::DoNotOptimize(ReadKolvexFramePayload(crypt, connection, header, SessionKey));
+    TIdBytes payload;
+    ReadKolvexFramePayload(crypt, connection, header, SessionKey, payload);
+    benchmark::DoNotOptimize(payload.data());
   }
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * length));

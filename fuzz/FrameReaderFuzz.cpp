@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (CheckKolvexFrameHeader(header, MaxFrameSize) != TFrameHeaderVerdict::Accepted) {
         return 0;
       }
-      const TIdBytes payload = ReadKolvexFramePayload(crypt, connection, header, SessionKey);
+      TIdBytes payload;
+      ReadKolvexFramePayload(crypt, connection, header, SessionKey, payload);
       try {
         DecodeServerCommand(events, header, payload);
       } catch (const EInvalidServerPayload&) {

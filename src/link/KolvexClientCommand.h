@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <utility>
 
 #include "link/KolvexClientTypes.h"
@@ -26,3 +27,6 @@ private:
 // The receive queue and the send queue of the link. Whoever holds a command owns it: the
 // producer until a push succeeds, then the queue, then the thread that took it off.
 using TKolvexClientCommandQueue = TThreadedQueue<TKolvexClientCommand>;
+
+// A command's weight in a queue that bounds the bytes it holds.
+inline std::size_t PayloadBytes(const TKolvexClientCommand& command) { return command.Data().size(); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "link/KolvexFrame.h"
 #include "logging/KolvexLog.h"
@@ -140,7 +141,9 @@ void TKolvexClientReceiveThread::ReadFrame() {
       break;
   }
   FTCPClient.SetReadTimeout(PayloadReadTimeout);
-  ProcessData(header, ReadKolvexFramePayload(FKolvexIPCrypt, FTCPClient, header, FSessionKey));
+  TIdBytes payload;
+  ReadKolvexFramePayload(FKolvexIPCrypt, FTCPClient, header, FSessionKey, payload);
+  ProcessData(header, std::move(payload));
   ReconnectBackOff.FrameProcessed();
 }
 
@@ -186,6 +189,10 @@ void TKolvexClientReceiveThread::HandleFailure() {
   } catch (const EIdSocketError&) {
     FTCPClient.Disconnect();  // unread input goes with the connection
   } catch (const EIdReadTimeout&) {
+    FTCPClient.Disconnect();
+  } catch (const ECipherUnavailable&) {
+    // Logged by the cipher, once. Nothing of the frame was written, and the stream is out of
+    // step with the peer: the next passes reconnect until the cipher works again.
     FTCPClient.Disconnect();
   } catch (...) {
     LogLinkError(u"Exception: " + CurrentExceptionMessage());

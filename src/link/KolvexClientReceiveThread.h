@@ -12,7 +12,8 @@
 #include "platform/TCPClient.h"
 #include "platform/Thread.h"
 
-// The 8 plain bytes that open every handshake: the frame magic in decimal.
+// The 8 plain bytes that open every handshake: the ASCII text "58409826". It is a constant of the
+// handshake of its own, not the frame magic (0x01760699 is 24512153 in decimal).
 inline constexpr char ConnectGreeting[8] = {'5', '8', '4', '0', '9', '8', '2', '6'};
 // The key that the Tessaron and the client share; it protects only the session key.
 inline constexpr TAESDataBlock PresharedAESKey = {0x7e, 0x90, 0xa4, 0xf6, 0xb8, 0xd2, 0xe5, 0xa0,
@@ -58,7 +59,7 @@ public:
   std::chrono::milliseconds FailurePause{20};
   TReconnectBackOff ReconnectBackOff;
   // Large enough for a print-job preview; a frame announcing more is rejected like a wrong
-  // magic instead of allocating what the peer asks for.
+  // magic. Below it, a payload takes memory only as its blocks arrive.
   std::int32_t MaxFrameSize = 64 * 1024 * 1024;
 
 protected:

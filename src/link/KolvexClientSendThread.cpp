@@ -105,6 +105,12 @@ void TKolvexClientSendThread::WriteCommand(std::unique_ptr<TKolvexClientCommand>
   }
   try {
     WriteFrame(*command);
+  } catch (const ECipherUnavailable&) {
+    // Logged by the cipher, once. Nothing of the frame left, so it is kept for the next link;
+    // this one is dropped, and the receive thread's handshakes wait for the cipher too.
+    FHeldCommand = std::move(command);
+    FConnected.store(false);
+    FTCPClient.Disconnect();
   } catch (...) {
     LogError(2, u"TKolvexClientSendThread.Execute --> Exception writing TCP data: " + CurrentExceptionMessage());
     if (CurrentFailureIsNetworkFailure()) {

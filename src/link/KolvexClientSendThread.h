@@ -18,7 +18,8 @@
 // key. SetConnected and SetSessionKey take the same lock, so once SetConnected(false) returns no
 // frame is being written and none begins until SetConnected(true): a command taken off the queue
 // just before a loss can neither slip into the next handshake nor leave with a stale key. Such a
-// command, and one whose write failed because the link broke, is kept and leaves first, with the
+// command, one whose write failed because the link broke, and one that the cipher could not
+// encrypt (nothing of it was written, and the link is dropped) is kept and leaves first, with the
 // new key, once the link is up again; it never goes twice on one connection.
 //
 // At a stop the thread writes what is still queued while the link is up, so that an answer given
@@ -50,7 +51,8 @@ private:
   // The held command, else the next queued one without waiting; null when there is none.
   std::unique_ptr<TKolvexClientCommand> NextLeftCommand();
   void WriteWhatIsLeft();
-  // Writes the command, or keeps it when the link went down since the pass began.
+  // Writes the command, or keeps it when the link went down since the pass began or the cipher
+  // cannot encrypt it.
   void WriteCommand(std::unique_ptr<TKolvexClientCommand> command);
   void WriteFrame(const TKolvexClientCommand& command);
 

@@ -1,10 +1,12 @@
 #include "link/KolvexIPCrypt.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <random>
 
+#include "logging/KolvexLog.h"
 #include "platform/AESBlockCipher.h"
 #include "platform/KolvexException.h"
 
@@ -17,6 +19,11 @@ std::minstd_rand& RandomGenerator() {
   static std::minstd_rand generator;
   return generator;
 }
+
+// Set once an unusable cipher has been logged and cleared by the next block it processes, so that
+// a cipher that stays unusable is logged once, not once per block, frame or reconnect. The link's
+// threads share it: together they log one line.
+std::atomic<bool> GCipherFailureLogged{false};
 
 }  // namespace
 
@@ -44,16 +51,28 @@ void TKolvexIPCrypt::CryptAndAlignBuffer(TCryptMode mode, TIdBytes& data, const 
   }
 }
 
+// Nothing is ever sent in clear: a block the cipher cannot process raises ECipherUnavailable,
+// and the caller writes nothing of it.
 void TKolvexIPCrypt::CryptBlock(TCryptMode mode, TAESDataBlock& dataBlock, const TAESDataBlock& key) {
-  TAESBlockCipher cipher;  // its destructor wipes the key schedule, also when a step throws
-  cipher.Init(key.data(), 128,
-              mode == cmEncrypt ? TAESBlockCipher::TDirection::Encrypt : TAESBlockCipher::TDirection::Decrypt);
-  if (!cipher.Initialized()) {
-    return;
+  try {
+    TAESBlockCipher cipher;  // its destructor wipes the key schedule, also when a step throws
+    cipher.Init(key.data(), 128,
+                mode == cmEncrypt ? TAESBlockCipher::TDirection::Encrypt : TAESBlockCipher::TDirection::Decrypt);
+    if (!cipher.Initialized()) {
+      throw ECipherUnavailable(u"AES-128 cipher context could not be keyed");
+    }
+    TAESDataBlock output{};
+    cipher.ProcessECB(dataBlock.data(), output.data());
+    dataBlock = output;
+  } catch (const ECipherUnavailable& failure) {
+    if (!GCipherFailureLogged.exchange(true)) {
+      LogError(2, u"TKolvexIPCrypt.CryptBlock --> " + failure.Message() + u"; the link stays down until it works again.");
+    }
+    throw;
   }
-  TAESDataBlock output{};
-  cipher.ProcessECB(dataBlock.data(), output.data());
-  dataBlock = output;
+  if (GCipherFailureLogged.load(std::memory_order_relaxed)) {
+    GCipherFailureLogged.store(false);
+  }
 }
 
 TAESDataBlock TKolvexIPCrypt::GetKeyForMACAddress(const TIdBytes& macAddress, int keyIndex) const {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/AESBlockCipher.h"
 #include "platform/IOHandler.h"
 #include "platform/KolvexBytes.h"
 
@@ -26,6 +27,8 @@ public:
 
   // Zero-pads data to a multiple of 16 bytes and processes every block in place.
   void CryptAndAlignBuffer(TCryptMode mode, TIdBytes& data, const TAESDataBlock& key);
+  // Throws ECipherUnavailable when the cipher cannot process the block; the first such failure
+  // after the cipher last worked is logged (code 2), the ones after it are not.
   void CryptBlock(TCryptMode mode, TAESDataBlock& dataBlock, const TAESDataBlock& key);
 
   // A copy of key-list entry keyIndex with bytes 6 to 11 XORed with the address bytes 0 to 5.

@@ -37,7 +37,8 @@ TTessaronInterface::TTessaronInterface(const TTessaronLinkOptions& AOptions) : F
   const std::u16string computerName = GetComputerName();
   FTCPClient = std::make_unique<TIdTCPClient>();
   FReceiveQueue = std::make_unique<TKolvexClientCommandQueue>(AOptions.ReceiveQueueDepth, AOptions.QueuePushTimeout,
-                                                             AOptions.QueuePopTimeout);
+                                                             AOptions.QueuePopTimeout, &PayloadBytes,
+                                                             AOptions.ReceiveQueueByteLimit);
   FSendQueue = std::make_unique<TKolvexClientCommandQueue>(AOptions.SendQueueDepth, AOptions.QueuePushTimeout,
                                                           AOptions.QueuePopTimeout);
   try {

@@ -25,6 +25,9 @@ struct TTessaronLinkOptions {
   int HeaderReadTimeout = 1000;
   int PayloadReadTimeout = 60000;
   std::size_t ReceiveQueueDepth = 1000;
+  // The payload bytes that the receive queue holds at most (a single larger frame passes alone),
+  // so that a server cannot fill it with 1000 frames of the largest size.
+  std::size_t ReceiveQueueByteLimit = 16 * 1024 * 1024;
   std::size_t SendQueueDepth = 100;
   std::chrono::milliseconds QueuePushTimeout{250};
   std::chrono::milliseconds QueuePopTimeout{2000};

@@ -6,7 +6,7 @@
 #include "platform/TextConversion.h"
 
 EIdSocketError::EIdSocketError(int lastError, const std::u16string& message)
-    : EIdException(u"Socket Error # " + Utf8ToUtf16(std::to_string(lastError)) + u"\n" + message),
+    : EIdException(u"Socket Error # " + Utf8ToUtf16(std::to_string(lastError)) + u": " + message),
       FLastError(lastError) {}
 
 EIdResolveError::EIdResolveError(const std::u16string& host, const std::u16string& reason)

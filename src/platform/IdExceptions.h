@@ -34,6 +34,8 @@ protected:
 };
 
 // A failure of the socket itself (refused, reset, broken pipe); LastError is the system's code.
+// The message stays on one line ("Socket Error # 104: Connection reset by peer"), since it ends
+// up inside a log line.
 class EIdSocketError : public EIdException {
 public:
   EIdSocketError(int lastError, const std::u16string& message);

@@ -11,11 +11,18 @@
 // push time-out, and then fails leaving the item with the producer; a pop waits while it is
 // empty, at most the pop time-out, and then returns nothing. Items wait as unique_ptr, so a
 // queue that is destroyed discards what it still holds.
+//
+// A queue built with a weigher is also full while the weights of its items (their bytes, say)
+// would exceed the weight limit with the new one; an empty queue takes any one item, so that an
+// item heavier than the limit still passes, alone.
 template <typename T>
 class TThreadedQueue {
 public:
-  TThreadedQueue(std::size_t depth, std::chrono::milliseconds pushTimeout, std::chrono::milliseconds popTimeout)
-      : FDepth(depth), FPushTimeout(pushTimeout), FPopTimeout(popTimeout) {}
+  using TWeigher = std::size_t (*)(const T&);
+
+  TThreadedQueue(std::size_t depth, std::chrono::milliseconds pushTimeout, std::chrono::milliseconds popTimeout,
+                 TWeigher weigher = nullptr, std::size_t weightLimit = 0)
+      : FDepth(depth), FPushTimeout(pushTimeout), FPopTimeout(popTimeout), FWeigher(weigher), FWeightLimit(weightLimit) {}
   TThreadedQueue(const TThreadedQueue&) = delete;
   TThreadedQueue& operator=(const TThreadedQueue&) = delete;
 
@@ -25,11 +32,13 @@ public:
     if (!item) {
       return false;
     }
+    const std::size_t weight = Weight(*item);
     std::unique_lock<std::mutex> lock(FLock);
-    if (!FNotFull.wait_for(lock, FPushTimeout, [this] { return FItems.size() < FDepth; })) {
+    if (!FNotFull.wait_for(lock, FPushTimeout, [&] { return HasRoomFor(weight); })) {
       return false;
     }
     FItems.push_back(std::move(item));
+    FWeight += weight;
     lock.unlock();
     FNotEmpty.notify_one();
     return true;
@@ -43,8 +52,10 @@ public:
     }
     std::unique_ptr<T> item = std::move(FItems.front());
     FItems.pop_front();
+    FWeight -= Weight(*item);
     lock.unlock();
-    FNotFull.notify_one();
+    // Waiting producers may wait for different amounts of room.
+    FNotFull.notify_all();
     return item;
   }
 
@@ -54,9 +65,22 @@ public:
   }
 
 private:
+  // An item's weight must not change while it waits in the queue.
+  std::size_t Weight(const T& item) const { return FWeigher != nullptr ? FWeigher(item) : 0; }
+  bool HasRoomFor(std::size_t weight) const {
+    if (FItems.size() >= FDepth) {
+      return false;
+    }
+    // FWeight may exceed the limit while a heavy item waits alone.
+    return FWeigher == nullptr || FItems.empty() || (FWeight <= FWeightLimit && weight <= FWeightLimit - FWeight);
+  }
+
   const std::size_t FDepth;
   const std::chrono::milliseconds FPushTimeout;
   const std::chrono::milliseconds FPopTimeout;
+  const TWeigher FWeigher;
+  const std::size_t FWeightLimit;
+  std::size_t FWeight = 0;  // of the items held
   mutable std::mutex FLock;
   std::condition_variable FNotFull;
   std::condition_variable FNotEmpty;

@@ -28,9 +28,11 @@ std::u16string GetUserName() {
   return {};
 }
 
+// gethostname needs room for the terminating zero too: a name of HOST_NAME_MAX bytes fails
+// with a shorter buffer.
 std::u16string GetComputerName() {
   char name[HOST_NAME_MAX + 1] = {};
-  if (::gethostname(name, sizeof name - 1) != 0) {
+  if (::gethostname(name, sizeof name) != 0) {
     return {};
   }
   return Utf8ToUtf16(name);

@@ -1,11 +1,32 @@
 #include "workflow/PrintJobActionManager.h"
 
+#include <initializer_list>
+#include <string>
 #include <utility>
 
+#include "logging/KolvexLog.h"
+#include "platform/TextConversion.h"
 #include "settings/KolvexClientSettings.h"
 
+namespace {
+
+// What the texts of an action hold in memory, in bytes.
+std::size_t TextBytes(const TPrintJobAction& action) {
+  std::size_t units = 0;
+  for (const std::u16string* text :
+       {&action.MessageText(), &action.Price(), &action.PaperItems(), &action.DocumentName(), &action.Status(),
+        &action.PrinterName(), &action.Submitted(), &action.TagPassword(), &action.TagData(), &action.JobCode()}) {
+    units += text->size();
+  }
+  return units * sizeof(char16_t);
+}
+
+}  // namespace
+
 TPrintJobActionManager::TPrintJobActionManager(const TPrintJobActionManagerOptions& options)
-    : FPrintJobActions(std::make_unique<TPrintJobActions>(true)),
+    : FMaxPendingActions(options.MaxPendingActions),
+      FMaxPendingActionTextBytes(options.MaxPendingActionTextBytes),
+      FPrintJobActions(std::make_unique<TPrintJobActions>(true)),
       FTessaronInterface(std::make_unique<TTessaronInterface>(options.Link)) {
   FTessaronInterface->SetServerAddress(GKolvexClientSettings().ServerAddress());
 
@@ -80,9 +101,32 @@ void TPrintJobActionManager::JobCode(std::int32_t printJobID, const std::u16stri
 
 void TPrintJobActionManager::AddUnlessListed(std::unique_ptr<TPrintJobAction> action) {
   const auto lock = FPrintJobActions->Lock();
-  if (FPrintJobActions->FindByPrintJobID(action->PrintJobID()) == nullptr) {
-    FPrintJobActions->Add(std::move(action));
+  if (FPrintJobActions->FindByPrintJobID(action->PrintJobID()) != nullptr) {
+    return;
   }
+  if (!HasRoomFor(*action)) {
+    if (!FDroppingRequests) {
+      FDroppingRequests = true;
+      LogError(7, u"TPrintJobActionManager --> Too many pending print-job actions; requests are dropped until "
+                  u"there is room. Print job: (" +
+                      Utf8ToUtf16(std::to_string(action->PrintJobID())) + u")");
+    }
+    return;
+  }
+  FDroppingRequests = false;
+  FPrintJobActions->Add(std::move(action));
+}
+
+bool TPrintJobActionManager::HasRoomFor(const TPrintJobAction& action) const {
+  const std::int32_t count = FPrintJobActions->Count();
+  if (count >= FMaxPendingActions) {
+    return false;
+  }
+  std::size_t textBytes = TextBytes(action);
+  for (std::int32_t index = 0; index < count; ++index) {
+    textBytes += TextBytes(*FPrintJobActions->Items(index));
+  }
+  return textBytes <= FMaxPendingActionTextBytes;
 }
 
 void TPrintJobActionManager::Customization(const std::u16string& linkText, const std::u16string& linkURL,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <memory>
@@ -14,6 +15,11 @@
 struct TPrintJobActionManagerOptions {
   std::chrono::milliseconds ReactionPassInterval = TPrintJobReactionHandler::DefaultPassInterval;
   TTessaronLinkOptions Link;
+  // A request that would list more actions, or more bytes of their texts, than these is
+  // dropped, so that a server cannot make the client hold requests without end. The user
+  // answers one at a time; real installations have a handful pending.
+  std::int32_t MaxPendingActions = 1000;
+  std::size_t MaxPendingActionTextBytes = 16 * 1024 * 1024;
 };
 
 // Ties the server link to the main window: turns the server's user-details and job-code requests
@@ -60,9 +66,16 @@ private:
   void ConnectionRestored();
   void ConnectionLost();
 
-  // Adds the action unless its print job is listed already, in any state, as one step under the
-  // list's lock.
+  // Adds the action unless its print job is listed already, in any state, or the list has no
+  // room for it, as one step under the list's lock. The first request dropped for want of room
+  // is logged; the ones after it are not, until an action is added again.
   void AddUnlessListed(std::unique_ptr<TPrintJobAction> action);
+  // Call under the list's lock.
+  bool HasRoomFor(const TPrintJobAction& action) const;
+
+  const std::int32_t FMaxPendingActions;
+  const std::size_t FMaxPendingActionTextBytes;
+  bool FDroppingRequests = false;  // under the list's lock
 
   // Built in this order and released in the reverse one by the destructor: no thread can reach
   // the list after it is freed.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "link/LogLineRecorder.h"
+#include "support/CipherOutage.h"
 #include "support/MemoryIOHandler.h"
 
 namespace {
@@ -62,6 +64,36 @@ TEST(KolvexIPCrypt, EncryptAndWriteSendsExactlyTheCallersCipherBlock) {
 
   crypt.DecryptAndWriteDataBlock(io, block, FipsKey);
   EXPECT_EQ(block, FipsPlain);
+}
+
+// A cipher that cannot be keyed raises instead of leaving the block as it was for the caller to
+// send; it is logged once until the cipher has worked again.
+TEST(KolvexIPCrypt, AnUnusableCipherRaisesWritesNothingAndIsLoggedOncePerOutage) {
+  const std::string logged =
+      "TKolvexIPCrypt.CryptBlock --> AES-128 cipher context could not be keyed; the link stays down until it works "
+      "again.";
+  TLogLineRecorder log;
+  TCipherOutage outage(TCipherOutage::AllThreads);
+  TKolvexIPCrypt crypt;
+  TMemoryIOHandler io;
+  for (int round = 1; round <= 2; ++round) {
+    outage.Begin();
+    TAESDataBlock block = FipsPlain;
+    EXPECT_THROW(crypt.CryptBlock(cmEncrypt, block, FipsKey), ECipherUnavailable);
+    EXPECT_EQ(block, FipsPlain);
+    EXPECT_THROW(crypt.EncryptAndWriteDataBlock(io, block, FipsKey), ECipherUnavailable);
+    TIdBytes payload(40, 0x5A);
+    EXPECT_THROW(crypt.CryptAndAlignBuffer(cmEncrypt, payload, FipsKey), ECipherUnavailable);
+    EXPECT_TRUE(io.Written.empty());
+    EXPECT_EQ(io.Flushes, 0);
+    ASSERT_EQ(log.Lines().size(), static_cast<std::size_t>(round)) << "round " << round;
+    EXPECT_EQ(log.Lines().back().Code, 2);
+    EXPECT_EQ(log.Lines().back().Text, logged);
+
+    outage.End();
+    crypt.CryptBlock(cmEncrypt, block, FipsKey);
+    EXPECT_EQ(block, FipsCipher);
+  }
 }
 
 TEST(KolvexIPCrypt, ReadOperationsTakeExactlyOneBlock) {

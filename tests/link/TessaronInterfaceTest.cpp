@@ -11,8 +11,10 @@
 #include "DataEventRecorder.h"
 #include "LogLineRecorder.h"
 #include "PayloadBuilder.h"
+#include "support/CipherOutage.h"
 #include "support/TemporaryHome.h"
 #include "support/TessaronTestPeer.h"
+#include "support/UserDetailsExchange.h"
 #include "support/WaitUntil.h"
 
 namespace {
@@ -204,6 +206,93 @@ TEST_F(TessaronInterfaceTest, ServerCommandsReachTheirEventsAndTheAnswerLeavesAs
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->Header, (TKolvexClientPacketHeader{TKolvexClientPacketHeader::KolvexMagic, 9, 22, 16}));
   EXPECT_EQ(answer->Payload(), (TIdBytes{0, 0, 0, 42, 0, 0, 0, 4, 0, 0, 0, 2, 0, 0, 0, 1, 'a', 0, 'b', 0, 'c', 0}));
+}
+
+// A server command that fills the receive queue's bytes with one frame: a popup message of the
+// given number of characters.
+TServerCommand Popup(char16_t letter, std::size_t characters) {
+  const std::u16string text(characters, letter);
+  return ServerCommand(1001, 4, TPayloadBuilder().Int(static_cast<std::int32_t>(2 * characters)).Text(text));
+}
+
+TEST_F(TessaronInterfaceTest, TheReceiveQueueHoldsNoMoreThanItsByteLimit) {
+  TTessaronLinkOptions options = Options();
+  options.ReceiveQueueByteLimit = 1000;
+  options.QueuePushTimeout = 10ms;
+  Create(options);
+  std::atomic<bool> release{false};
+  std::mutex popupsLock;
+  std::vector<char16_t> popups;
+  FFacade->OnSimplePopup = [&](const std::u16string& message) {
+    std::unique_lock<std::mutex> lock(popupsLock);
+    popups.push_back(message.front());
+    if (popups.size() == 1) {
+      lock.unlock();
+      ASSERT_TRUE(WaitUntil([&] { return release.load(); }));  // holds the consumer
+    }
+  };
+  FFacade->Connect();
+  Handshake(1);
+  const auto popupsSeen = [&] {
+    std::lock_guard<std::mutex> lock(popupsLock);
+    return popups;
+  };
+  const TServerCommand held = Popup(u'A', 10);
+  FPeer.SendFrame(held.Header, held.Data);
+  ASSERT_TRUE(WaitUntil([&] { return !popupsSeen().empty(); }));
+
+  // While A holds the consumer, B's 608 payload bytes wait in the queue; C's 608 more would
+  // exceed 1000 and are dropped, and the link goes on with D.
+  for (const TServerCommand& command : {Popup(u'B', 300), Popup(u'C', 300), Popup(u'D', 148)}) {
+    FPeer.SendFrame(command.Header, command.Data);
+  }
+  ASSERT_TRUE(FLog.WaitFor("receive queue is full"));
+  release = true;
+  ASSERT_TRUE(WaitUntil([&] { return popupsSeen().size() == 3; }));
+  EXPECT_EQ(popupsSeen(), (std::vector<char16_t>{u'A', u'B', u'D'}));
+  const auto errors = Errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].Code, 7);
+  EXPECT_EQ(errors[0].Text, "TSpoolerInterface --> System load is too high! The receive queue is full. CMD: (1001)");
+}
+
+// The client's threads lose AES-128 while the link is up, and get it back later. Meanwhile
+// nothing but the plain greeting of each new handshake leaves, the failure is logged once, and
+// the answer that could not be encrypted leaves first once the link is restored.
+TEST_F(TessaronInterfaceTest, WithoutACipherNothingLeavesButGreetingsAndTheLinkComesBackWithIt) {
+  TCipherOutage outage(TCipherOutage::OtherThreads);
+  Create(Options());
+  FFacade->Connect();
+  Handshake(1);
+  ASSERT_EQ(NextCommand(), 7u);
+
+  outage.Begin();
+  EXPECT_TRUE(FFacade->SetUserDetails(42, u"tag", u"secret", false));
+  EXPECT_FALSE(FPeer.ReceiveRaw(1)) << "the link is dropped with nothing written";
+  EXPECT_TRUE(FPeer.WaitForClientClose());
+  const TIdBytes greeting(std::begin(ConnectGreeting), std::end(ConnectGreeting));
+  for (std::uint8_t keySeed = 2; keySeed <= 4; ++keySeed) {
+    EXPECT_EQ(FPeer.AcceptAndSendKey(TTessaronTestPeer::MakeKey(keySeed)), greeting);
+    EXPECT_FALSE(FPeer.ReceiveRaw(1)) << "neither the proof nor the identification";
+    EXPECT_TRUE(FPeer.WaitForClientClose());
+  }
+
+  outage.End();
+  Handshake(5);
+  const auto answer = ReceiveUserDetailsAnswer(FPeer, 10s);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->PrintJobID, 42);
+  EXPECT_EQ(answer->TagPassword, u"secret");
+  EXPECT_EQ(NextCommand(), 7u) << "the kept answer left before the customization request";
+  EXPECT_EQ(NextCommand(300ms), 0u) << "and only once";
+
+  EXPECT_EQ(Events(), (std::vector<std::string>{"established", "lost", "restored"}));
+  const auto errors = Errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].Code, 2);
+  EXPECT_EQ(errors[0].Text,
+            "TKolvexIPCrypt.CryptBlock --> AES-128 cipher context could not be keyed; the link stays down until it "
+            "works again.");
 }
 
 TEST_F(TessaronInterfaceTest, FailingConnectionHandlerSkipsTheCustomizationRequest) {

@@ -148,7 +148,13 @@ TEST_F(TCPClientTest, ConnectFailuresHaveTheirOwnClasses) {
   Client.SetPort(Server.Port());
   Server.StopListening();
   Client.SetHost(u"127.0.0.1");
-  EXPECT_THROW(Client.Connect(), EIdSocketError);  // refused
+  try {
+    Client.Connect();
+    ADD_FAILURE() << "a refused connect succeeded";
+  } catch (const EIdSocketError& failure) {
+    // on one line, as it ends up inside a log line
+    EXPECT_EQ(failure.Message(), u"Socket Error # 111: Connection refused");
+  }
   EXPECT_FALSE(Client.Connected());
 
   Client.SetHost(u"");

@@ -65,6 +65,28 @@ TEST(ThreadedQueue, WaitingPushAndPopAreServedByTheOtherSide) {
   EXPECT_EQ(queue.QueueSize(), 0u);
 }
 
+// Items weigh their value; the queue holds at most 10 in all, but takes any one item when empty.
+TEST(ThreadedQueue, AWeighedQueueIsFullOnceTheNextItemWouldExceedItsWeightLimit) {
+  TQueue queue(5, 10ms, 10ms, [](const TTrackedItem& item) { return static_cast<std::size_t>(item.Value); }, 10);
+  const auto push = [&queue](int value) {
+    auto item = std::make_unique<TTrackedItem>(value);
+    return queue.PushItem(item);
+  };
+  EXPECT_TRUE(push(6));
+  EXPECT_FALSE(push(5));
+  EXPECT_TRUE(push(4));  // exactly at the limit
+  EXPECT_FALSE(push(1));
+  EXPECT_EQ(queue.PopItem()->Value, 6);
+  EXPECT_TRUE(push(5));
+  EXPECT_EQ(queue.PopItem()->Value, 4);
+  EXPECT_EQ(queue.PopItem()->Value, 5);
+
+  EXPECT_TRUE(push(25)) << "an empty queue takes an item beyond the limit";
+  EXPECT_FALSE(push(1)) << "but nothing beside it";
+  EXPECT_EQ(queue.PopItem()->Value, 25);
+  EXPECT_TRUE(push(1));
+}
+
 TEST(ThreadedQueue, ADestroyedQueueDiscardsWhatItHolds) {
   std::atomic<int> destroyed{0};
   {

@@ -3,13 +3,19 @@
 #include <algorithm>
 
 #include "link/KolvexClientReceiveThread.h"
+#include "platform/AESBlockCipher.h"
 
 namespace {
 
-TAESDataBlock Crypt(TCryptMode mode, TAESDataBlock block, const TAESDataBlock& key) {
-  TKolvexIPCrypt crypt;
-  crypt.CryptBlock(mode, block, key);
-  return block;
+// Straight on the platform's cipher rather than the client's block encryption, so that what the
+// client does with an unusable cipher (see CipherOutage.h) does not touch the peer.
+TAESDataBlock Crypt(TCryptMode mode, const TAESDataBlock& block, const TAESDataBlock& key) {
+  TAESBlockCipher cipher;
+  cipher.Init(key.data(), 128,
+              mode == cmEncrypt ? TAESBlockCipher::TDirection::Encrypt : TAESBlockCipher::TDirection::Decrypt);
+  TAESDataBlock output;
+  cipher.ProcessECB(block.data(), output.data());
+  return output;
 }
 
 TAESDataBlock ToBlock(const TIdBytes& bytes) {
@@ -36,20 +42,28 @@ TAESDataBlock TTessaronTestPeer::MakeKey(std::uint8_t seed) {
   return key;
 }
 
-std::optional<TTessaronTestPeer::THandshake> TTessaronTestPeer::AcceptAndHandshake(const TAESDataBlock& sessionKey,
-                                                                                   TDeadline deadline) {
+std::optional<TIdBytes> TTessaronTestPeer::AcceptAndSendKey(const TAESDataBlock& sessionKey, TDeadline deadline) {
   if (!FServer.Accept(deadline)) {
     return std::nullopt;
   }
-  THandshake handshake;
   auto greeting = FServer.Receive(8, deadline);
   if (!greeting) {
     return std::nullopt;
   }
-  handshake.Greeting = *greeting;
   FSessionKey = sessionKey;
   const TAESDataBlock keyBlock = Crypt(cmEncrypt, sessionKey, PresharedAESKey);
   FServer.Send(TIdBytes(keyBlock.begin(), keyBlock.end()));
+  return greeting;
+}
+
+std::optional<TTessaronTestPeer::THandshake> TTessaronTestPeer::AcceptAndHandshake(const TAESDataBlock& sessionKey,
+                                                                                   TDeadline deadline) {
+  auto greeting = AcceptAndSendKey(sessionKey, deadline);
+  if (!greeting) {
+    return std::nullopt;
+  }
+  THandshake handshake;
+  handshake.Greeting = std::move(*greeting);
   auto proof = FServer.Receive(16, deadline);
   if (!proof) {
     return std::nullopt;

@@ -50,6 +50,9 @@ public:
   // sends the session key encrypted with the pre-shared key, takes the proof. Nothing when no
   // connection or not all bytes came in time.
   std::optional<THandshake> AcceptAndHandshake(const TAESDataBlock& sessionKey, TDeadline deadline = DefaultDeadline);
+  // The first half of it: accepts, takes the greeting and sends the session key; returns the
+  // greeting. The test takes what the client writes next.
+  std::optional<TIdBytes> AcceptAndSendKey(const TAESDataBlock& sessionKey, TDeadline deadline = DefaultDeadline);
   // Accepts the next connection and closes it before the session key.
   bool AcceptAndClose(TDeadline deadline = DefaultDeadline);
   // Accepts the next connection and leaves the handshake to the test.

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ManagerFixture.h"
@@ -149,6 +150,62 @@ TEST_F(PrintJobActionManager, HandledActionsAreAnsweredInListOrder) {
   EXPECT_EQ(answered, (std::vector<std::int32_t>{1, 2, 4}));
   ASSERT_TRUE(WaitUntil([&] { return Manager->PrintJobActions().Count() == 2; }));
   EXPECT_TRUE(IsListed(3) && IsListed(5));
+}
+
+// Beyond the bound on pending actions a request is dropped. The first drop is logged; the ones
+// after it are not, until an action could be listed again.
+TEST_F(PrintJobActionManager, RequestsBeyondTheBoundOfPendingActionsAreDroppedAndLoggedOncePerEpisode) {
+  TPrintJobActionManagerOptions options = TestOptions(QuickPasses);
+  options.MaxPendingActions = 3;
+  CreateManager(options);
+  StartAndConnect();
+  TLogLineRecorder log;
+  for (std::int32_t printJobID = 1; printJobID <= 5; ++printJobID) {
+    SendUserDetailsRequired(printJobID, u"doc");
+  }
+  ASSERT_TRUE(log.WaitFor("Too many pending print-job actions"));
+  TPrintJobAction* first = WaitForAction(1);
+  ASSERT_NE(first, nullptr);
+  Answer(*first, u"tag", u"pw", false);
+  ASSERT_TRUE(WaitUntil([&] { return !IsListed(1); }));  // room for one
+
+  SendUserDetailsRequired(6, u"doc");
+  ASSERT_NE(WaitForAction(6), nullptr);
+  EXPECT_FALSE(IsListed(4) || IsListed(5));
+  SendUserDetailsRequired(7, u"doc");
+  ASSERT_TRUE(log.WaitFor("Too many pending print-job actions", 2));
+  const std::string dropped =
+      "TPrintJobActionManager --> Too many pending print-job actions; requests are dropped until there is room. "
+      "Print job: ";
+  std::vector<std::pair<std::int32_t, std::string>> lines;
+  for (const auto& line : log.Lines()) {
+    if (line.Level == llError) {
+      lines.emplace_back(line.Code, line.Text);
+    }
+  }
+  EXPECT_EQ(lines, (std::vector<std::pair<std::int32_t, std::string>>{{7, dropped + "(4)"}, {7, dropped + "(7)"}}));
+}
+
+// The texts of the listed actions are bounded in bytes as well: a request whose texts do not
+// fit is dropped, a smaller one behind it is listed.
+TEST_F(PrintJobActionManager, ARequestWhoseTextsExceedTheListsByteBoundIsDropped) {
+  TPrintJobActionManagerOptions options = TestOptions(NoSecondPass);
+  // Each action holds "Please provide user details" (54 bytes) and its document name.
+  options.MaxPendingActionTextBytes = 400;
+  CreateManager(options);
+  StartAndConnect();
+  TLogLineRecorder log;
+  const std::u16string longName(50, u'x');  // 154 bytes with the message
+  for (const std::int32_t printJobID : {1, 2, 3}) {
+    SendUserDetailsRequired(printJobID, longName);
+  }
+  SendUserDetailsRequired(4, u"short.pdf");  // 72 bytes: 380 in all
+  ASSERT_NE(WaitForAction(4), nullptr);
+  EXPECT_TRUE(IsListed(1) && IsListed(2));
+  EXPECT_FALSE(IsListed(3));
+  const auto dropped = log.Containing("Too many pending print-job actions");
+  ASSERT_EQ(dropped.size(), 1u);
+  EXPECT_NE(dropped[0].Text.find("Print job: (3)"), std::string::npos);
 }
 
 // With the link down the answer is queued all the same, the action is removed, and the answer
