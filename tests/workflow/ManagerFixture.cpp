@@ -71,3 +71,15 @@ void ManagerFixture::Answer(TPrintJobAction& action, const std::u16string& tagDa
   }
   action.SetHandled(true);
 }
+
+void ManagerFixture::ListAnsweredActions(std::int32_t firstPrintJobID, std::int32_t lastPrintJobID,
+                                         const std::u16string& tagPassword) {
+  const auto lock = Manager->PrintJobActions().Lock();
+  for (std::int32_t printJobID = firstPrintJobID; printJobID <= lastPrintJobID; ++printJobID) {
+    auto action = std::make_unique<TPrintJobAction>();
+    action->SetPrintJobID(printJobID);
+    action->SetMessageType(pmtEnterUserDetails);
+    Answer(*action, u"tag", tagPassword, false);
+    Manager->PrintJobActions().Add(std::move(action));
+  }
+}

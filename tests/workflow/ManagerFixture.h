@@ -45,6 +45,10 @@ protected:
   // As the window answers: every answer field, then Handled, under the list's lock.
   void Answer(TPrintJobAction& action, const std::u16string& tagData, const std::u16string& tagPassword,
               bool cancel);
+  // Lists answered user-details actions of the print jobs first..last in one step under the
+  // list's lock, as if the user had answered each before the reaction thread came by.
+  void ListAnsweredActions(std::int32_t firstPrintJobID, std::int32_t lastPrintJobID,
+                           const std::u16string& tagPassword);
 
   TTemporaryHome Home;
   TTessaronTestPeer Peer;

@@ -259,16 +259,7 @@ TEST_F(PrintJobActionManager, AnswerRefusedByAFullSendQueueIsSentLaterInOrder) {
   options.Link.QueuePushTimeout = std::chrono::milliseconds(5);
   CreateManager(options);
   TLogLineRecorder log;
-  {
-    const auto lock = Manager->PrintJobActions().Lock();
-    for (const std::int32_t printJobID : {1, 2, 3}) {
-      auto action = std::make_unique<TPrintJobAction>();
-      action->SetPrintJobID(printJobID);
-      action->SetMessageType(pmtEnterUserDetails);
-      Answer(*action, u"tag", u"pw", false);
-      Manager->PrintJobActions().Add(std::move(action));
-    }
-  }
+  ListAnsweredActions(1, 3, u"pw");
   ASSERT_TRUE(log.WaitFor("The send queue is full. CMD: (9)"));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // many passes, each refused again
   EXPECT_EQ(log.Lines().size(), 1u);
@@ -295,16 +286,7 @@ TEST_F(PrintJobActionManager, AStopWhileTheSendQueueRefusesAnswersIsPromptAndLog
   TLogLineRecorder log;
   Peer.StopListening();
   Manager->Start();
-  {
-    const auto lock = Manager->PrintJobActions().Lock();
-    for (std::int32_t printJobID = 1; printJobID <= 8; ++printJobID) {
-      auto action = std::make_unique<TPrintJobAction>();
-      action->SetPrintJobID(printJobID);
-      action->SetMessageType(pmtEnterUserDetails);
-      Answer(*action, u"tag", u"secret", false);
-      Manager->PrintJobActions().Add(std::move(action));
-    }
-  }
+  ListAnsweredActions(1, 8, u"secret");
   ASSERT_TRUE(log.WaitFor("The send queue is full. CMD: (9)"));
 
   const auto stop = std::chrono::steady_clock::now();
