@@ -218,10 +218,12 @@ std::u16string TLogManager::NewHistoryFileName(const std::u16string& historyBase
     FHistoryCounter = 0;
   }
   for (; FHistoryCounter <= LastCounter; ++FHistoryCounter) {
-    const std::string counter = std::to_string(FHistoryCounter);
-    const std::u16string fileName =
-        historyBaseName + u"_" + stamp +
-        (FHistoryCounter == 0 ? u"" : u"_" + PadStringWithChar(Utf8ToUtf16(counter), u'0', 6, true)) + u".log";
+    std::u16string fileName = historyBaseName + u"_" + stamp;
+    if (FHistoryCounter > 0) {
+      fileName += u"_";
+      fileName += PadStringWithChar(Utf8ToUtf16(std::to_string(FHistoryCounter)), u'0', 6, true);
+    }
+    fileName += u".log";
     if (!FileExists(fileName)) {
       return fileName;
     }
