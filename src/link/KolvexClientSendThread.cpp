@@ -106,23 +106,25 @@ void TKolvexClientSendThread::WriteCommand(std::unique_ptr<TKolvexClientCommand>
   try {
     WriteFrame(*command);
   } catch (const ECipherUnavailable&) {
-    // Logged by the cipher, once. Nothing of the frame left, so it is kept for the next link;
-    // this one is dropped, and the receive thread's handshakes wait for the cipher too.
-    FHeldCommand = std::move(command);
-    FConnected.store(false);
-    FTCPClient.Disconnect();
+    // Logged by the cipher, once. Nothing of the frame left; the receive thread's handshakes
+    // wait for the cipher too.
+    HoldForTheNextLink(std::move(command));
   } catch (...) {
     LogError(2, u"TKolvexClientSendThread.Execute --> Exception writing TCP data: " + CurrentExceptionMessage());
     if (CurrentFailureIsNetworkFailure()) {
-      // Stay off the connection until the receive thread has made a new one; its unread
-      // input goes with the old one. The command never left whole, so it leaves first on the
-      // next connection: the user's answer must not be lost to a broken link.
-      FConnected.store(false);
-      FTCPClient.Disconnect();
-      FHeldCommand = std::move(command);
+      HoldForTheNextLink(std::move(command));
     }
   }
   // Any other failure (not the network's) would fail again: that command is dropped.
+}
+
+// Stays off the connection until the receive thread has made a new one; its unread input goes
+// with the old one. The command never left whole, so it leaves first on the next connection:
+// the user's answer must not be lost to a broken link or a cipher outage.
+void TKolvexClientSendThread::HoldForTheNextLink(std::unique_ptr<TKolvexClientCommand> command) {
+  FConnected.store(false);
+  FTCPClient.Disconnect();
+  FHeldCommand = std::move(command);
 }
 
 void TKolvexClientSendThread::WriteFrame(const TKolvexClientCommand& command) {

@@ -54,6 +54,8 @@ private:
   // Writes the command, or keeps it when the link went down since the pass began or the cipher
   // cannot encrypt it.
   void WriteCommand(std::unique_ptr<TKolvexClientCommand> command);
+  // Under the write lock: drops the link and keeps the command to leave first on the next one.
+  void HoldForTheNextLink(std::unique_ptr<TKolvexClientCommand> command);
   void WriteFrame(const TKolvexClientCommand& command);
 
   TKolvexIPCrypt FKolvexIPCrypt;

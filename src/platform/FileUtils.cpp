@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <system_error>
 
 #include "platform/KolvexException.h"
 #include "platform/TextConversion.h"
@@ -15,8 +14,6 @@ namespace {
 
 constexpr mode_t OwnerOnlyFolder = 0700;
 constexpr mode_t OwnerOnlyFile = 0600;
-
-std::u16string SystemErrorText(int error) { return Utf8ToUtf16(std::system_category().message(error)); }
 
 [[noreturn]] void RaiseFileError(const char16_t* action, const std::u16string& fileName, int error) {
   throw EKolvexException(std::u16string(action) + u" \"" + fileName + u"\": " + SystemErrorText(error));
@@ -45,8 +42,6 @@ private:
   int FDescriptor;
 };
 
-std::string SystemPath(const std::u16string& fileName) { return Utf16ToSystemPath(fileName); }
-
 // Writes everything or reports the failure in errno.
 bool WriteAll(int descriptor, const char* data, std::size_t size) {
   while (size > 0) {
@@ -67,7 +62,7 @@ bool WriteAll(int descriptor, const char* data, std::size_t size) {
 // the target and the links stay as the user made them.
 std::string ResolveSymbolicLinks(const std::u16string& fileName) {
   constexpr int MaximumLinks = 40;  // as the system's own limit before ELOOP
-  std::string path = SystemPath(fileName);
+  std::string path = Utf16ToSystemPath(fileName);
   for (int links = 0; links < MaximumLinks; ++links) {
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
@@ -131,7 +126,7 @@ std::u16string ChangeFileExt(const std::u16string& fileName, const std::u16strin
 }
 
 bool ForceDirectories(const std::u16string& folder) {
-  const std::string path = SystemPath(folder);
+  const std::string path = Utf16ToSystemPath(folder);
   if (path.empty()) {
     return false;
   }
@@ -150,11 +145,11 @@ bool ForceDirectories(const std::u16string& folder) {
 
 bool FileExists(const std::u16string& fileName) {
   struct stat status {};
-  return ::stat(SystemPath(fileName).c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+  return ::stat(Utf16ToSystemPath(fileName).c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
 
 std::optional<std::string> ReadFileBytes(const std::u16string& fileName) {
-  TFileDescriptor file(::open(SystemPath(fileName).c_str(), O_RDONLY | O_CLOEXEC));
+  TFileDescriptor file(::open(Utf16ToSystemPath(fileName).c_str(), O_RDONLY | O_CLOEXEC));
   if (file.Get() < 0) {
     if (errno == ENOENT || errno == ENOTDIR) {
       return std::nullopt;
@@ -215,7 +210,7 @@ void WriteFileAtomically(const std::u16string& fileName, const std::string& cont
 }
 
 void AppendToFile(const std::u16string& fileName, const std::string& header, const std::string& content) {
-  const std::string path = SystemPath(fileName);
+  const std::string path = Utf16ToSystemPath(fileName);
   int descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   if (descriptor < 0 && errno == ENOENT) {
     descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, OwnerOnlyFile);
@@ -235,11 +230,11 @@ void AppendToFile(const std::u16string& fileName, const std::string& header, con
 }
 
 bool CopyFileTo(const std::u16string& source, const std::u16string& destination) {
-  TFileDescriptor in(::open(SystemPath(source).c_str(), O_RDONLY | O_CLOEXEC));
+  TFileDescriptor in(::open(Utf16ToSystemPath(source).c_str(), O_RDONLY | O_CLOEXEC));
   if (in.Get() < 0) {
     return false;
   }
-  const std::string target = SystemPath(destination);
+  const std::string target = Utf16ToSystemPath(destination);
   TFileDescriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, OwnerOnlyFile));
   if (out.Get() < 0) {
     return false;
@@ -267,8 +262,8 @@ bool CopyFileTo(const std::u16string& source, const std::u16string& destination)
   return copied;
 }
 
-bool DeleteFile(const std::u16string& fileName) { return ::unlink(SystemPath(fileName).c_str()) == 0; }
+bool DeleteFile(const std::u16string& fileName) { return ::unlink(Utf16ToSystemPath(fileName).c_str()) == 0; }
 
-bool EmptyFile(const std::u16string& fileName) { return ::truncate(SystemPath(fileName).c_str(), 0) == 0; }
+bool EmptyFile(const std::u16string& fileName) { return ::truncate(Utf16ToSystemPath(fileName).c_str(), 0) == 0; }
 
-bool IsFileWritable(const std::u16string& fileName) { return CanOpenForWriting(SystemPath(fileName)); }
+bool IsFileWritable(const std::u16string& fileName) { return CanOpenForWriting(Utf16ToSystemPath(fileName)); }

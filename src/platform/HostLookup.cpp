@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -24,8 +23,7 @@ addrinfo StreamHints(int flags) {
 }
 
 std::u16string LookupFailureText(int result, int error) {
-  return result == EAI_SYSTEM ? Utf8ToUtf16(std::system_category().message(error))
-                              : Utf8ToUtf16(::gai_strerror(result));
+  return result == EAI_SYSTEM ? SystemErrorText(error) : Utf8ToUtf16(::gai_strerror(result));
 }
 
 // Shared by the waiting thread and the helper thread: whichever lets go last frees it.

@@ -13,7 +13,6 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include "platform/HostLookup.h"
 #include "platform/IdExceptions.h"
@@ -22,8 +21,6 @@
 namespace {
 
 using TClock = std::chrono::steady_clock;
-
-std::u16string SystemErrorText(int error) { return Utf8ToUtf16(std::system_category().message(error)); }
 
 [[noreturn]] void ThrowSocketError(int error) { throw EIdSocketError(error, SystemErrorText(error)); }
 

@@ -1,6 +1,7 @@
 #include "platform/TextConversion.h"
 
 #include <cstdint>
+#include <system_error>
 
 namespace {
 
@@ -124,3 +125,5 @@ std::string Utf16ToSystemPath(std::u16string_view path) {
     }
   });
 }
+
+std::u16string SystemErrorText(int error) { return Utf8ToUtf16(std::system_category().message(error)); }

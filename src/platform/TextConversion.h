@@ -13,3 +13,6 @@ std::string Utf16ToUtf8(std::u16string_view text);
 // way back, so a folder named by such bytes is the folder that is used.
 std::u16string SystemPathToUtf16(std::string_view path);
 std::string Utf16ToSystemPath(std::u16string_view path);
+
+// The system's own text for an errno value, for failure messages.
+std::u16string SystemErrorText(int error);

@@ -83,3 +83,15 @@ void ManagerFixture::ListAnsweredActions(std::int32_t firstPrintJobID, std::int3
     Manager->PrintJobActions().Add(std::move(action));
   }
 }
+
+std::vector<std::int32_t> ManagerFixture::ReceiveAnsweredPrintJobs(int count) {
+  std::vector<std::int32_t> answered;
+  for (int i = 0; i < count; ++i) {
+    const std::optional<TUserDetailsAnswer> answer = ReceiveUserDetails();
+    if (!answer) {
+      break;
+    }
+    answered.push_back(answer->PrintJobID);
+  }
+  return answered;
+}

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "link/KolvexClientTypes.h"
 #include "support/TemporaryHome.h"
@@ -38,6 +39,9 @@ protected:
   // The next command 9 from the client; other commands (customization request, keep-alive) are
   // skipped. Nothing when none came in time.
   std::optional<TUserDetailsAnswer> ReceiveUserDetails();
+  // The print jobs of the next `count` answers in the order they came; fewer when the rest did
+  // not come in time.
+  std::vector<std::int32_t> ReceiveAnsweredPrintJobs(int count);
 
   // Waits until the action of the print job is listed; null when it never came.
   TPrintJobAction* WaitForAction(std::int32_t printJobID);

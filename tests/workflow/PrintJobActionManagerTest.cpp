@@ -141,13 +141,7 @@ TEST_F(PrintJobActionManager, HandledActionsAreAnsweredInListOrder) {
       Answer(*Manager->PrintJobActions().FindByPrintJobID(printJobID), u"tag", u"pw", false);
     }
   }
-  std::vector<std::int32_t> answered;
-  for (int i = 0; i < 3; ++i) {
-    const auto answer = ReceiveUserDetails();
-    ASSERT_TRUE(answer.has_value());
-    answered.push_back(answer->PrintJobID);
-  }
-  EXPECT_EQ(answered, (std::vector<std::int32_t>{1, 2, 4}));
+  EXPECT_EQ(ReceiveAnsweredPrintJobs(3), (std::vector<std::int32_t>{1, 2, 4}));
   ASSERT_TRUE(WaitUntil([&] { return Manager->PrintJobActions().Count() == 2; }));
   EXPECT_TRUE(IsListed(3) && IsListed(5));
 }
@@ -267,13 +261,7 @@ TEST_F(PrintJobActionManager, AnswerRefusedByAFullSendQueueIsSentLaterInOrder) {
   EXPECT_TRUE(IsListed(3));
 
   StartAndConnect();
-  std::vector<std::int32_t> answered;
-  for (int i = 0; i < 3; ++i) {
-    const auto answer = ReceiveUserDetails();
-    ASSERT_TRUE(answer.has_value());
-    answered.push_back(answer->PrintJobID);
-  }
-  EXPECT_EQ(answered, (std::vector<std::int32_t>{1, 2, 3}));
+  EXPECT_EQ(ReceiveAnsweredPrintJobs(3), (std::vector<std::int32_t>{1, 2, 3}));
   EXPECT_TRUE(WaitUntil([&] { return Manager->PrintJobActions().Count() == 0; }));
 }
 
