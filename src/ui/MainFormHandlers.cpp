@@ -47,6 +47,10 @@ void TfrmMain::tmrActionsTimer() {
     }
   }
   show();
+  // Typing goes into the tag data first, whichever edit the last answer left the focus in. This
+  // only chooses the window's focus widget: whether the window gets the keyboard is still up to
+  // the window system, as for any window being shown.
+  ebTagData.setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmMain::tmrTimeoutTimer() {

@@ -1,6 +1,7 @@
 #include "ui/MainFormTexts.h"
 
 #include "platform/AsciiCase.h"
+#include "ui/ShownDocumentName.h"
 
 bool UsesSpanishTexts(std::u16string_view language) {
   return AsciiSameText(language, u"es");
@@ -9,6 +10,6 @@ bool UsesSpanishTexts(std::u16string_view language) {
 std::u16string UserDetailsPrompt(std::u16string_view language, std::u16string_view documentName) {
   std::u16string prompt(UsesSpanishTexts(language) ? rsUserDetailsPromptES : rsUserDetailsPrompt);
   // The document name goes in literally: a "%s" inside it is not a placeholder.
-  prompt.replace(prompt.find(u"%s"), 2, documentName);
+  prompt.replace(prompt.find(u"%s"), 2, ShownDocumentName(documentName));
   return prompt;
 }

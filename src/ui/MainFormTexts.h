@@ -20,5 +20,5 @@ inline constexpr std::u16string_view AvailableSwitchesText =
 // the empty one included, gives the English texts.
 bool UsesSpanishTexts(std::u16string_view language);
 
-// The user-details prompt in the given language, naming the document.
+// The user-details prompt in the given language, naming the document as ShownDocumentName does.
 std::u16string UserDetailsPrompt(std::u16string_view language, std::u16string_view documentName);

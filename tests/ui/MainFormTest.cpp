@@ -1,15 +1,21 @@
 #include <QTest>
+#include <QWindow>
+
+#include <chrono>
 
 #include "MainFormFixture.h"
 #include "platform/TextConversion.h"
 #include "ui/MainFormArtwork.h"
+#include "ui/ShownDocumentName.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 using MainFormPrompt = MainFormFixture;
 
 const std::u16string EnglishPromptForReport =
-    u"No user information found for printjob \"report.pdf\". Please enter your loginname and password.";
+    u"No user information found for printjob \"\u2068report.pdf\u2069\". Please enter your loginname and password.";
 
 }  // namespace
 
@@ -130,7 +136,7 @@ TEST_F(MainFormPrompt, PromptLanguageFollowsTheSettingAtEachUse) {
     std::u16string Prompt;
   };
   const std::u16string spanish =
-      u"No se ha encontrado información de usuario para este trabajo de impresión \"report.pdf\". "
+      u"No se ha encontrado información de usuario para este trabajo de impresión \"\u2068report.pdf\u2069\". "
       u"Por favor introduzca sus credenciales de usuario.";
   const TLanguageCase cases[] = {
       {u"es", u"report.pdf", spanish},
@@ -138,8 +144,9 @@ TEST_F(MainFormPrompt, PromptLanguageFollowsTheSettingAtEachUse) {
       {u"", u"report.pdf", EnglishPromptForReport},
       {u"en", u"report.pdf", EnglishPromptForReport},
       {u"de", u"report.pdf", EnglishPromptForReport},
-      {u"en", u"", u"No user information found for printjob \"\". Please enter your loginname and password."},
-      {u"en", u"100%s done", u"No user information found for printjob \"100%s done\". Please enter your loginname and password."},
+      {u"en", u"", u"No user information found for printjob \"\u2068\u2069\". Please enter your loginname and password."},
+      {u"en", u"100%s done",
+       u"No user information found for printjob \"\u2068100%s done\u2069\". Please enter your loginname and password."},
   };
   std::int32_t printJobID = 0;
   for (const TLanguageCase& c : cases) {
@@ -162,8 +169,8 @@ TEST_F(MainFormPrompt, DocumentNameIsShownCharacterForCharacterAndNothingIsLoade
   AddUserDetailsAction(1, documentName);
   Form->tmrActionsTimer();
 
-  EXPECT_EQ(PromptText(),
-            u"No user information found for printjob \"" + documentName + u"\". Please enter your loginname and password.");
+  EXPECT_EQ(PromptText(), u"No user information found for printjob \"\u2068" + documentName +
+                              u"\u2069\". Please enter your loginname and password.");
   EXPECT_EQ(Form->lblInfo.textFormat(), Qt::PlainText);
   const QImage shown = Form->lblInfo.grab().toImage();
   int greenPixels = 0;
@@ -174,6 +181,82 @@ TEST_F(MainFormPrompt, DocumentNameIsShownCharacterForCharacterAndNothingIsLoade
     }
   }
   EXPECT_EQ(greenPixels, 0) << "the picture named in the document name was drawn";
+}
+
+// The name's bidirectional controls act inside the name only: each name draws the prompt exactly
+// as the same letters without the controls do. The letters look the same reversed, so that a
+// control that reverses the name itself changes nothing in the picture either.
+TEST_F(MainFormPrompt, BidirectionalControlsInTheNameLeaveThePromptsOwnWordsAlone) {
+  std::int32_t printJobID = 0;
+  const auto drawn = [&](const std::u16string& documentName) {
+    AddUserDetailsAction(++printJobID, documentName);
+    Form->tmrActionsTimer();
+    const QImage image = Form->lblInfo.grab().toImage();
+    Form->imgCancelClick();
+    return image;
+  };
+  const std::u16string deepIsolates(130, u'\u2067');
+  const struct {
+    const char* Name;
+    std::u16string WithControls;
+    std::u16string Without;
+  } cases[] = {
+      {"right-to-left override", u"\u202Eooo", u"ooo"},
+      {"override after a pop of the name's isolate", u"o\u2069\u202Eoo", u"ooo"},
+      {"override inside an isolate left open", u"\u2067\u202Eooo", u"ooo"},
+      {"isolates nested beyond the deepest level", deepIsolates + u"\u202Eooo", u"ooo"},
+      {"override after a paragraph separator", u"oo\u2029\u202Eooo", u"oo\u2029ooo"},
+      {"override after a line break", u"oo\n\u202Eooo", u"oo\nooo"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(drawn(c.WithControls) == drawn(c.Without)) << c.Name;
+  }
+  EXPECT_FALSE(drawn(u"\u202Eab") == drawn(u"ab")) << "inside the name the override still acts";
+}
+
+// A name of one letter and a million combining marks (a 2 MB request): shaped whole, every paint
+// of the label would take seconds.
+TEST_F(MainFormPrompt, APathologicalNameNeitherFreezesThePromptNorDelaysItsCountdown) {
+  StoreSettings(true, true, 300);
+  TPrintJobAction* action = AddUserDetailsAction(1, u"a" + std::u16string(1'000'000, u'\u0301'));
+  const auto opened = std::chrono::steady_clock::now();
+  Form->tmrActionsTimer();
+  Form->lblInfo.grab();
+  const auto shownAfter = std::chrono::steady_clock::now() - opened;
+  ASSERT_TRUE(ProcessEventsUntil([&] { return action->Handled(); }));
+  const auto answeredAfter = std::chrono::steady_clock::now() - opened;
+
+  EXPECT_LT(PromptText().size(), MaxShownDocumentNameUnits + 100);
+  EXPECT_EQ(action->TagData(), u"stored-tag");
+  // Bounds far above the few milliseconds it takes, far below the seconds of a whole name.
+  EXPECT_LT(shownAfter, 2s);
+  EXPECT_LT(answeredAfter, 3s);
+  RecordProperty("ShownMilliseconds",
+                 static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(shownAfter).count()));
+}
+
+// Keys reach the window's focus widget, as the window system delivers them: name, Tab, password,
+// Return answers each prompt as typed, the first one and those after an answer given from the
+// password edit alike.
+TEST_F(MainFormPrompt, NameTabPasswordReturnAnswersEveryPromptAsTyped) {
+  const auto type = [this](const std::string& text) {
+    for (const char key : text) {
+      QTest::keyClick(Form->windowHandle(), key);
+    }
+  };
+  for (std::int32_t printJobID = 1; printJobID <= 3; ++printJobID) {
+    TPrintJobAction* action = AddUserDetailsAction(printJobID, u"doc");
+    Form->tmrActionsTimer();
+    EXPECT_EQ(Form->focusWidget(), &Form->ebTagData);
+    const std::string number = std::to_string(printJobID);
+    type("name" + number);
+    QTest::keyClick(Form->windowHandle(), Qt::Key_Tab);
+    type("pw" + number);
+    QTest::keyClick(Form->windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(action->Handled()) << "prompt " << printJobID;
+    EXPECT_EQ(action->TagData(), u"name" + Utf8ToUtf16(number));
+    EXPECT_EQ(action->TagPassword(), u"pw" + Utf8ToUtf16(number));
+  }
 }
 
 TEST_F(MainFormPrompt, StoredDetailsFillThePromptAndArmTheCountdown) {

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// The most UTF-16 code units of a document name that the prompt shows. The label (225 x 120)
+// shows a few hundred characters at most, and shaping a character grows faster than its length:
+// one letter with a thousand combining marks paints in about 2 ms, with a million in about 8 s.
+inline constexpr std::size_t MaxShownDocumentNameUnits = 1000;
+
+// The document name as it goes into the prompt text. The name is the print job's title, which
+// any printing program chooses, so it may neither reorder the prompt's own words nor make a
+// paint of the label slow:
+// - Beyond MaxShownDocumentNameUnits it is cut at the end of a character (of a code point when
+//   a single character is longer) and followed by an ellipsis.
+// - It is an isolated run (first-strong isolate ... pop directional isolate), so that the
+//   bidirectional controls in it act only inside it. Whatever would end that run early is
+//   neutralised: isolates that the name leaves open are closed at its end, closing isolates
+//   without an opening one in the name are left out, and paragraph separators become line
+//   separators (a paragraph ends every isolate).
+std::u16string ShownDocumentName(std::u16string_view documentName);
