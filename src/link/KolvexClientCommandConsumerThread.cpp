@@ -16,6 +16,8 @@ TKolvexClientCommandConsumerThread::TKolvexClientCommandConsumerThread(TKolvexCl
 
 TKolvexClientCommandConsumerThread::~TKolvexClientCommandConsumerThread() { TerminateAndWait(); }
 
+void TKolvexClientCommandConsumerThread::WakeForTerminate() { FCommandQueue.CancelWaits(); }
+
 void TKolvexClientCommandConsumerThread::Execute() {
   while (!Terminated()) {
     try {

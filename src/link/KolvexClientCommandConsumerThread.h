@@ -11,6 +11,7 @@ using TCommandReceivedEvent = std::function<void(const TKolvexClientPacketHeader
 
 // Takes the received frames off the receive queue, one at a time and in their order, and hands
 // each to OnCommandReceived. A failing handler is logged and the next frame follows at once.
+// A stop ends the wait for the next frame at once; frames still queued are not handed on.
 class TKolvexClientCommandConsumerThread : public TThread {
 public:
   explicit TKolvexClientCommandConsumerThread(TKolvexClientCommandQueue& ACommandQueue);
@@ -20,6 +21,8 @@ public:
 
 protected:
   void Execute() override;
+  // This thread is the queue's only taker: once it stops, nobody waits for the queue any more.
+  void WakeForTerminate() override;
 
 private:
   TKolvexClientCommandQueue& FCommandQueue;

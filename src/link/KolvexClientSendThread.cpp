@@ -28,6 +28,8 @@ TKolvexClientSendThread::TKolvexClientSendThread(TIdTCPClient& tcpClient, TKolve
 
 TKolvexClientSendThread::~TKolvexClientSendThread() { TerminateAndWait(); }
 
+void TKolvexClientSendThread::WakeForTerminate() { FCommandQueue.CancelWaits(); }
+
 void TKolvexClientSendThread::SetConnected(bool connected) {
   std::lock_guard<std::mutex> lock(FWriteLock);
   FConnected.store(connected);

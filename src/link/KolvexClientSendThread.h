@@ -45,6 +45,9 @@ public:
 
 protected:
   void Execute() override;
+  // This thread is the send queue's only taker: a stop ends its wait for the next command at
+  // once, and what is left is taken without waiting.
+  void WakeForTerminate() override;
 
 private:
   std::unique_ptr<TKolvexClientCommand> NextCommand();

@@ -75,12 +75,12 @@ void TTessaronInterface::WireLink(const TTessaronLinkOptions& AOptions, const st
   FKeepAliveThread->OnKeepAlive = [this] { KeepAlive(); };
 }
 
-// Every thread is told to stop first, so that their last passes run side by side. The send
-// thread gets a short while to write what is still queued while the link is up (an answer given
-// just before the stop); then the TCP client is aborted, which ends a blocked connect, read or
-// write at once, so that no thread holds the stop for a time-out. What the send thread could not
-// write it logs; what waits in the receive queue is discarded. Threads that never started end
-// at once.
+// Every thread is told to stop first, which also ends the send and consumer threads' waits on
+// their queues, so that their last passes run side by side at once. The send thread gets a short
+// while to write what is still queued while the link is up (an answer given just before the
+// stop); then the TCP client is aborted, which ends a blocked connect, read or write at once, so
+// that no thread holds the stop for a time-out. What the send thread could not write it logs;
+// what waits in the receive queue is discarded. Threads that never started end at once.
 TTessaronInterface::~TTessaronInterface() {
   FKeepAliveThread.reset();
   for (TThread* thread : std::initializer_list<TThread*>{FCommandProcessThread.get(), FReceiveThread.get(),

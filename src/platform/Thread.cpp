@@ -14,6 +14,7 @@ void TThread::Terminate() {
     FTerminated.store(true, std::memory_order_release);
   }
   FWake.notify_all();
+  WakeForTerminate();
 }
 
 void TThread::WaitFor() {

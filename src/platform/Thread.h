@@ -19,7 +19,8 @@ public:
   TThread& operator=(const TThread&) = delete;
 
   void Start();
-  // Asks the thread to stop and wakes it from SleepUnlessTerminated.
+  // Asks the thread to stop and wakes it from SleepUnlessTerminated and from the waits that
+  // WakeForTerminate ends.
   void Terminate();
   bool Terminated() const noexcept { return FTerminated.load(std::memory_order_acquire); }
   // Waits until Execute has returned; returns at once for a thread never started.
@@ -33,6 +34,11 @@ protected:
 
   // Sleeps the given time, or less when Terminate is called meanwhile.
   void SleepUnlessTerminated(std::chrono::milliseconds duration);
+
+  // Called by Terminate once Terminated holds, on the terminating thread: a thread that waits on
+  // something else than SleepUnlessTerminated (a queue, say) ends that wait here, so that a stop
+  // never waits for a time-out.
+  virtual void WakeForTerminate() {}
 
 private:
   void Run();

@@ -15,6 +15,9 @@
 // A queue built with a weigher is also full while the weights of its items (their bytes, say)
 // would exceed the weight limit with the new one; an empty queue takes any one item, so that an
 // item heavier than the limit still passes, alone.
+//
+// The thread that takes from a queue cancels its waits when it stops (CancelWaits): a waiting
+// push or pop then returns at once, and none waits any more.
 template <typename T>
 class TThreadedQueue {
 public:
@@ -34,7 +37,8 @@ public:
     }
     const std::size_t weight = Weight(*item);
     std::unique_lock<std::mutex> lock(FLock);
-    if (!FNotFull.wait_for(lock, FPushTimeout, [&] { return HasRoomFor(weight); })) {
+    if (!FNotFull.wait_for(lock, FPushTimeout, [&] { return HasRoomFor(weight) || FWaitsCancelled; }) ||
+        !HasRoomFor(weight)) {
       return false;
     }
     FItems.push_back(std::move(item));
@@ -47,7 +51,8 @@ public:
   // The oldest item, or nullptr when none came within the pop time-out.
   std::unique_ptr<T> PopItem() {
     std::unique_lock<std::mutex> lock(FLock);
-    if (!FNotEmpty.wait_for(lock, FPopTimeout, [this] { return !FItems.empty(); })) {
+    if (!FNotEmpty.wait_for(lock, FPopTimeout, [this] { return !FItems.empty() || FWaitsCancelled; }) ||
+        FItems.empty()) {
       return nullptr;
     }
     std::unique_ptr<T> item = std::move(FItems.front());
@@ -57,6 +62,18 @@ public:
     // Waiting producers may wait for different amounts of room.
     FNotFull.notify_all();
     return item;
+  }
+
+  // For the stop of the taking thread: every waiting push and pop returns at once, and from now
+  // on a pop hands the oldest item or nothing, and a push queues when there is room or fails.
+  // Nobody would take an item or make room any more, so waiting could only delay the stop.
+  void CancelWaits() {
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      FWaitsCancelled = true;
+    }
+    FNotEmpty.notify_all();
+    FNotFull.notify_all();
   }
 
   std::size_t QueueSize() const {
@@ -81,6 +98,7 @@ private:
   const TWeigher FWeigher;
   const std::size_t FWeightLimit;
   std::size_t FWeight = 0;  // of the items held
+  bool FWaitsCancelled = false;
   mutable std::mutex FLock;
   std::condition_variable FNotFull;
   std::condition_variable FNotEmpty;

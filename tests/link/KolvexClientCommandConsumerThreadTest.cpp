@@ -76,4 +76,16 @@ TEST_F(CommandConsumerThreadTest, WithoutHandlerTheFramesStayQueuedAndTheThreadS
   EXPECT_TRUE(FLog.Lines().empty());
 }
 
+TEST_F(CommandConsumerThreadTest, AStopEndsTheWaitForTheNextFrame) {
+  TKolvexClientCommandQueue queue{10, 1h, 1h};
+  const auto started = std::chrono::steady_clock::now();
+  {
+    TKolvexClientCommandConsumerThread thread(queue);
+    thread.OnCommandReceived = [](const TKolvexClientPacketHeader&, const TIdBytes&) {};
+    thread.Start();
+    std::this_thread::sleep_for(50ms);  // waiting for a frame
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 30s) << "instead of the hour of the queue's wait";
+}
+
 }  // namespace

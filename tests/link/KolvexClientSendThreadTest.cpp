@@ -170,6 +170,17 @@ TEST_F(SendThreadTest, AStopWritesWhatIsQueuedWhileUpAndLogsTheAnswersLeftWhileD
   EXPECT_FALSE(Peer.ReceiveRaw(1, 50ms));
 }
 
+TEST_F(SendThreadTest, AStopEndsTheWaitForTheNextCommand) {
+  TKolvexClientCommandQueue idleQueue{100, 1h, 1h};
+  TKolvexClientSendThread idle{Client, idleQueue};
+  idle.SetConnected(true);
+  idle.Start();
+  std::this_thread::sleep_for(50ms);  // waiting for a command
+  const auto stop = std::chrono::steady_clock::now();
+  idle.TerminateAndWait();
+  EXPECT_LT(std::chrono::steady_clock::now() - stop, 30s) << "instead of the hour of the queue's wait";
+}
+
 TEST_F(SendThreadTest, AFailureOutsideTheNetworkOnlyDropsTheCommand) {
   Thread.SetConnected(true);
   Client.FailNextFlush = true;

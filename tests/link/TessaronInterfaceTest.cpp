@@ -387,6 +387,27 @@ TEST_F(TessaronInterfaceTest, AStopDuringADrippingFrameIsPrompt) {
   EXPECT_LT(stopTime, 5s);
 }
 
+// With the link up and idle, every thread waits: the send and consumer threads on their queues,
+// the receive thread on the next header. The stop wakes them all instead of waiting for any of
+// these time-outs (a minute each here; the client's own are 1 to 2 s).
+TEST_F(TessaronInterfaceTest, AnIdleStopEndsWithoutWaitingForAnyTimeOut) {
+  TTessaronLinkOptions options = Options();
+  options.HeaderReadTimeout = 60000;
+  options.QueuePopTimeout = 60s;
+  Create(options);
+  FFacade->Connect();
+  Handshake(1);
+  ASSERT_EQ(NextCommand(), 7u);
+  std::this_thread::sleep_for(100ms);  // all of them are waiting now
+
+  const auto stop = std::chrono::steady_clock::now();
+  FFacade.reset();
+  const auto stopTime = std::chrono::steady_clock::now() - stop;
+  RecordProperty("StopMicroseconds",
+                 static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(stopTime).count()));
+  EXPECT_LT(stopTime, 5s);
+}
+
 TEST_F(TessaronInterfaceTest, FacadeNeverConnectedIsDestroyedCleanly) {
   Create(Options());
   EXPECT_TRUE(FFacade->SetUserDetails(1, u"tag", u"secret", false));

@@ -87,6 +87,34 @@ TEST(ThreadedQueue, AWeighedQueueIsFullOnceTheNextItemWouldExceedItsWeightLimit)
   EXPECT_TRUE(push(1));
 }
 
+// The taking thread's stop: a waiting pop and a waiting push return at once, and later calls
+// hand or take what they can without waiting.
+TEST(ThreadedQueue, CancelledWaitsReturnAtOnceAndNoneWaitsAfterwards) {
+  TQueue empty(1, 1h, 1h);
+  TQueue full(1, 1h, 1h);
+  auto first = std::make_unique<TTrackedItem>(1);
+  ASSERT_TRUE(full.PushItem(first));
+  const auto started = std::chrono::steady_clock::now();
+  std::thread pop([&empty] { EXPECT_EQ(empty.PopItem(), nullptr); });
+  std::thread push([&full] {
+    auto second = std::make_unique<TTrackedItem>(2);
+    EXPECT_FALSE(full.PushItem(second));
+    EXPECT_NE(second, nullptr);
+  });
+  std::this_thread::sleep_for(50ms);  // both are waiting
+  empty.CancelWaits();
+  full.CancelWaits();
+  pop.join();
+  push.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 30s) << "instead of an hour";
+
+  EXPECT_EQ(full.PopItem()->Value, 1);
+  EXPECT_EQ(full.PopItem(), nullptr);
+  auto third = std::make_unique<TTrackedItem>(3);
+  EXPECT_TRUE(full.PushItem(third)) << "room is still taken";
+  EXPECT_EQ(full.PopItem()->Value, 3);
+}
+
 TEST(ThreadedQueue, ADestroyedQueueDiscardsWhatItHolds) {
   std::atomic<int> destroyed{0};
   {
