@@ -1,7 +1,7 @@
 // The Tessaron's side of scripts/measure: waits for the client on the given address and the
 // Tessaron's port, reports when the handshake is done, keeps the link up and idle for a while,
 // then asks for the user details of one print job after another and measures how long each
-// answer takes. Times are printed as milliseconds of the system clock, so that the script can
+// answer takes; then it keeps the link up until the client ends it. Times are printed as milliseconds of the system clock, so that the script can
 // set them against the moment it started the client.
 //
 //   tessaron_measure_peer <IPv4 address> <idle seconds> <requests>
@@ -65,6 +65,8 @@ int Measure(const std::string& address, std::chrono::seconds idle, int requests)
   Say("latency-median %.1f", median);
   Say("latency-max %.1f", latencies.back());
   Say("done");
+  // The link stays up and idle, so that the script can measure how the client stops.
+  peer.WaitForClientClose(AnswerDeadline);
   return 0;
 }
 
