@@ -13,6 +13,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/HostLookup.h"
 #include "platform/IdExceptions.h"
@@ -158,7 +159,7 @@ private:
   TIdBytes FInputBuffer;
 };
 
-TIdTCPClient::TIdTCPClient() = default;
+TIdTCPClient::TIdTCPClient(THostResolver resolver) : FHostLookup(std::move(resolver)) {}
 
 TIdTCPClient::~TIdTCPClient() { Disconnect(); }
 
@@ -176,7 +177,7 @@ void TIdTCPClient::Connect() {
   Disconnect();
   const auto deadline = DeadlineAfter(ConnectTimeout());
   const std::u16string host = Host();
-  const TAddressList addresses = LookUpHost(host, std::to_string(Port()), deadline, [this] {
+  const TAddressList addresses = FHostLookup.LookUp(host, std::to_string(Port()), deadline, [this] {
     std::lock_guard<std::mutex> lock(FLock);
     return FAborted;
   });
