@@ -186,7 +186,13 @@ void TIdTCPClient::Connect() {
   bool timedOut = false;
   for (const addrinfo* address = addresses.get(); address != nullptr && !timedOut; address = address->ai_next) {
     if (auto connection = ConnectTo(*address, deadline, error, timedOut)) {
+      SocketConnected();
       std::lock_guard<std::mutex> lock(FLock);
+      // An Abort since the check in ConnectTo found nothing to close: the stop must still win,
+      // or its owner would wait out the first read on this connection.
+      if (FAborted) {
+        throw EIdNotConnected();  // the connection closes as it goes out of scope
+      }
       FConnection = std::move(connection);
       return;
     }

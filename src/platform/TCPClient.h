@@ -68,6 +68,11 @@ public:
   void WriteBufferFlush() override;
   void ReadBytes(TIdBytes& buffer, std::size_t count) override;
 
+protected:
+  // Called when a connect has succeeded, before the connection is stored; a seam for tests that
+  // let a stop come in just there.
+  virtual void SocketConnected() {}
+
 private:
   class TConnection;
 

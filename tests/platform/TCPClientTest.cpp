@@ -326,6 +326,32 @@ TEST_F(TCPClientTest, ClientGoesWithoutWaitingForAHangingLookUp) {
   EXPECT_LT(std::chrono::steady_clock::now() - begin, 5s);
 }
 
+// A client that holds each connect between its success and the store of the connection.
+class TConnectPausingClient : public TIdTCPClient {
+public:
+  TGate Gate;
+
+protected:
+  void SocketConnected() override { Gate.Pass(); }
+};
+
+// A stop that comes in between the check for it and the store of the new connection still
+// wins: the connect fails and nothing is left open for the first read to wait on.
+TEST_F(TCPClientTest, AStopJustBeforeTheConnectionIsStoredWins) {
+  TConnectPausingClient client;
+  client.SetHost(u"127.0.0.1");
+  client.SetPort(Server.Port());
+  client.SetConnectTimeout(10000);
+  std::thread connecting([&] { EXPECT_THROW(client.Connect(), EIdNotConnected); });
+  ASSERT_TRUE(client.Gate.WaitForWaiting(1));
+  client.Abort();
+  client.Gate.Open();
+  connecting.join();
+  EXPECT_FALSE(client.Connected());
+  ASSERT_TRUE(Server.Accept());
+  EXPECT_TRUE(Server.WaitForClientClose());
+}
+
 TEST_F(TCPClientTest, AWriteThatMakesNoProgressTimesOutOrEndsAtADisconnect) {
   ConnectClient(Server);
   const TIdBytes large(64 * 1024 * 1024, 0x5A);  // far more than the socket buffers hold
