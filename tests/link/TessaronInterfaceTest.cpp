@@ -155,7 +155,9 @@ TEST_F(TessaronInterfaceTest, APeerThatFailsEveryLinkAfterAFrameGetsAHandfulOfLi
   }
   EXPECT_GE(links, 3u) << "the client keeps trying";
   EXPECT_LE(links, 10u);
-  EXPECT_LE(FLog.Lines().size(), 3 * links);
+  // Per link at most its up line, its wrong-magic line and its lost line; one more link may
+  // have come up as the window closed.
+  EXPECT_LE(FLog.Lines().size(), 3 * (links + 1));
 }
 
 TEST_F(TessaronInterfaceTest, KeepAliveIsQueuedOnlyWhileConnected) {
