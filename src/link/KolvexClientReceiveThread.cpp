@@ -144,7 +144,6 @@ void TKolvexClientReceiveThread::ReadFrame() {
   TIdBytes payload;
   ReadKolvexFramePayload(FKolvexIPCrypt, FTCPClient, header, FSessionKey, payload);
   ProcessData(header, std::move(payload));
-  ReconnectBackOff.FrameProcessed();
 }
 
 // The rest of the stream cannot be trusted: drop the connection, and the next pass reconnects

@@ -4,20 +4,13 @@
 
 void TReconnectBackOff::LinkMade(TClock::time_point now) {
   FLinkOpen = true;
-  FFrameSeen = false;
   FLinkMadeAt = now;
-}
-
-void TReconnectBackOff::FrameProcessed() noexcept {
-  FFrameSeen = true;
-  FQuickFailures = 0;
-  FStep = 0;
 }
 
 std::chrono::milliseconds TReconnectBackOff::PauseBeforeConnect(TClock::time_point now) {
   if (FLinkOpen) {
     FLinkOpen = false;
-    const bool quick = !FFrameSeen && now - FLinkMadeAt < QuickLinkTime;
+    const bool quick = now - FLinkMadeAt < QuickLinkTime;
     FQuickFailures = quick ? FQuickFailures + 1 : 0;
   }
   // The first quick failure may be a chance loss: it reconnects at the usual pace.

@@ -3,10 +3,13 @@
 #include <chrono>
 
 // Paces the reconnects of the link when links keep failing soon after they are made: a peer
-// that closes every connection at once, or answers every handshake with garbage, must not get
-// a connection storm. The first reconnect after a loss is never delayed; from the second quick
-// failure in a row on, the pause before a connect doubles from FirstPause up to MaxPause. A link
-// that brought a frame, or stayed up QuickLinkTime, is healthy and ends the back-off.
+// that closes every connection at once, or answers every handshake (or its first frame) with
+// garbage, must not get a connection storm. A link is judged by how long it stayed up, not by
+// what it carried: one that ends within QuickLinkTime of its connect is a quick failure, since
+// a peer can put a valid frame in front of the garbage on every link. The first reconnect after
+// a loss is never delayed; from the second quick failure in a row on, the pause before a connect
+// doubles from FirstPause up to MaxPause. A link that stayed up QuickLinkTime ends the back-off;
+// connects that fail leave it as it is.
 // Used by the receive thread only; the settings are set before the thread starts.
 class TReconnectBackOff {
 public:
@@ -18,8 +21,6 @@ public:
 
   // A connect succeeded.
   void LinkMade(TClock::time_point now);
-  // A frame of the peer was read whole on the current link.
-  void FrameProcessed() noexcept;
   // Before every connect: judges the link that ended since the last connect, if any, and
   // returns the pause to take before connecting again (zero while no back-off is due).
   std::chrono::milliseconds PauseBeforeConnect(TClock::time_point now);
@@ -29,7 +30,6 @@ public:
 
 private:
   bool FLinkOpen = false;
-  bool FFrameSeen = false;
   TClock::time_point FLinkMadeAt;
   int FQuickFailures = 0;
   int FStep = 0;

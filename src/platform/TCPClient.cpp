@@ -13,6 +13,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/HostLookup.h"
 #include "platform/IdExceptions.h"
@@ -158,7 +159,7 @@ private:
   TIdBytes FInputBuffer;
 };
 
-TIdTCPClient::TIdTCPClient() = default;
+TIdTCPClient::TIdTCPClient(THostResolver resolver) : FHostLookup(std::move(resolver)) {}
 
 TIdTCPClient::~TIdTCPClient() { Disconnect(); }
 
@@ -176,7 +177,7 @@ void TIdTCPClient::Connect() {
   Disconnect();
   const auto deadline = DeadlineAfter(ConnectTimeout());
   const std::u16string host = Host();
-  const TAddressList addresses = LookUpHost(host, std::to_string(Port()), deadline, [this] {
+  const TAddressList addresses = FHostLookup.LookUp(host, std::to_string(Port()), deadline, [this] {
     std::lock_guard<std::mutex> lock(FLock);
     return FAborted;
   });
@@ -185,7 +186,13 @@ void TIdTCPClient::Connect() {
   bool timedOut = false;
   for (const addrinfo* address = addresses.get(); address != nullptr && !timedOut; address = address->ai_next) {
     if (auto connection = ConnectTo(*address, deadline, error, timedOut)) {
+      SocketConnected();
       std::lock_guard<std::mutex> lock(FLock);
+      // An Abort since the check in ConnectTo found nothing to close: the stop must still win,
+      // or its owner would wait out the first read on this connection.
+      if (FAborted) {
+        throw EIdNotConnected();  // the connection closes as it goes out of scope
+      }
       FConnection = std::move(connection);
       return;
     }

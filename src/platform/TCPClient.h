@@ -9,10 +9,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/HostLookup.h"
 #include "platform/IOHandler.h"
 #include "platform/KolvexBytes.h"
-
-struct addrinfo;
 
 // The link's TCP client: one connection at a time to Host and Port, IPv4 or IPv6. It is its own
 // I/O handler (buffered writes, exact-count reads with the read time-out) and keeps received
@@ -26,7 +25,8 @@ struct addrinfo;
 // a time-out of 0 or below waits without limit.
 class TIdTCPClient : public TIdIOHandler {
 public:
-  TIdTCPClient();
+  // The resolver looks up host names (tests put a stand-in in place of the system's).
+  explicit TIdTCPClient(THostResolver resolver = ::getaddrinfo);
   ~TIdTCPClient() override;
   TIdTCPClient(const TIdTCPClient&) = delete;
   TIdTCPClient& operator=(const TIdTCPClient&) = delete;
@@ -46,7 +46,8 @@ public:
 
   // Drops a connection that is still held, then connects, waiting at most the connect time-out
   // in all, name look-up included: EIdConnectTimeout, EIdResolveError, or EIdSocketError (for
-  // example refused; EIdNotConnected after Abort).
+  // example refused; EIdNotConnected after Abort). At most one name look-up is in flight: a
+  // connect that gave up on a hanging one leaves it running for the next connect to wait for.
   void Connect();
   // False once either side has closed the connection, also while received bytes are unread;
   // a connection found closed by the peer is dropped here, its unread bytes with it.
@@ -67,6 +68,11 @@ public:
   void WriteBufferFlush() override;
   void ReadBytes(TIdBytes& buffer, std::size_t count) override;
 
+protected:
+  // Called when a connect has succeeded, before the connection is stored; a seam for tests that
+  // let a stop come in just there.
+  virtual void SocketConnected() {}
+
 private:
   class TConnection;
 
@@ -79,6 +85,7 @@ private:
   void DropConnection(const std::shared_ptr<TConnection>& connection);
   void Send(const TIdBytes& bytes);
 
+  THostLookup FHostLookup;
   mutable std::mutex FLock;  // guards FHost, FConnection, FConnecting and FAborted
   std::u16string FHost;
   std::shared_ptr<TConnection> FConnection;

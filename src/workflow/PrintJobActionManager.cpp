@@ -21,6 +21,19 @@ std::size_t TextBytes(const TPrintJobAction& action) {
   return units * sizeof(char16_t);
 }
 
+// The end of the line of a dropped request.
+std::u16string PrintJobField(const TPrintJobAction& action) {
+  return u" Print job: (" + Utf8ToUtf16(std::to_string(action.PrintJobID())) + u")";
+}
+
+// Logs the line of a dropped request unless one for the same reason was logged already.
+void LogDropOnce(bool& logged, const std::u16string& line) {
+  if (!logged) {
+    logged = true;
+    LogError(7, line);
+  }
+}
+
 }  // namespace
 
 TPrintJobActionManager::TPrintJobActionManager(const TPrintJobActionManagerOptions& options)
@@ -104,25 +117,30 @@ void TPrintJobActionManager::AddUnlessListed(std::unique_ptr<TPrintJobAction> ac
   if (FPrintJobActions->FindByPrintJobID(action->PrintJobID()) != nullptr) {
     return;
   }
-  if (!HasRoomFor(*action)) {
-    if (!FDroppingRequests) {
-      FDroppingRequests = true;
-      LogError(7, u"TPrintJobActionManager --> Too many pending print-job actions; requests are dropped until "
-                  u"there is room. Print job: (" +
-                      Utf8ToUtf16(std::to_string(action->PrintJobID())) + u")");
-    }
+  const std::size_t textBytes = TextBytes(*action);
+  if (textBytes > FMaxPendingActionTextBytes) {
+    LogDropOnce(FTooLargeLogged, u"TPrintJobActionManager --> Print-job request too large: its texts take " +
+                                     Utf8ToUtf16(std::to_string(textBytes)) + u" bytes, more than the " +
+                                     Utf8ToUtf16(std::to_string(FMaxPendingActionTextBytes)) +
+                                     u" that pending actions may hold; it is dropped." + PrintJobField(*action));
     return;
   }
-  FDroppingRequests = false;
+  if (!HasRoomFor(textBytes)) {
+    LogDropOnce(FTooManyLogged, u"TPrintJobActionManager --> Too many pending print-job actions; requests are "
+                                u"dropped until there is room." +
+                                    PrintJobField(*action));
+    return;
+  }
+  FTooLargeLogged = false;
+  FTooManyLogged = false;
   FPrintJobActions->Add(std::move(action));
 }
 
-bool TPrintJobActionManager::HasRoomFor(const TPrintJobAction& action) const {
+bool TPrintJobActionManager::HasRoomFor(std::size_t textBytes) const {
   const std::int32_t count = FPrintJobActions->Count();
   if (count >= FMaxPendingActions) {
     return false;
   }
-  std::size_t textBytes = TextBytes(action);
   for (std::int32_t index = 0; index < count; ++index) {
     textBytes += TextBytes(*FPrintJobActions->Items(index));
   }

@@ -67,15 +67,17 @@ private:
   void ConnectionLost();
 
   // Adds the action unless its print job is listed already, in any state, or the list has no
-  // room for it, as one step under the list's lock. The first request dropped for want of room
-  // is logged; the ones after it are not, until an action is added again.
+  // room for it, as one step under the list's lock. A request is dropped either because its
+  // texts alone exceed the bound or because the list is full; the first drop for each reason is
+  // logged, the ones after it are not, until an action is added again.
   void AddUnlessListed(std::unique_ptr<TPrintJobAction> action);
-  // Call under the list's lock.
-  bool HasRoomFor(const TPrintJobAction& action) const;
+  // Whether the listed actions and texts of this many bytes fit; call under the list's lock.
+  bool HasRoomFor(std::size_t textBytes) const;
 
   const std::int32_t FMaxPendingActions;
   const std::size_t FMaxPendingActionTextBytes;
-  bool FDroppingRequests = false;  // under the list's lock
+  bool FTooLargeLogged = false;  // under the list's lock
+  bool FTooManyLogged = false;   // under the list's lock
 
   // Built in this order and released in the reverse one by the destructor: no thread can reach
   // the list after it is freed.

@@ -323,8 +323,10 @@ TEST_F(ReceiveThreadTest, AFailingHandlerIsLoggedAndTheLinkStays) {
   EXPECT_EQ(Events.Events(), std::vector<std::string>{"key"});
 }
 
-// A peer that fails every link the same way, right after it is made.
-enum class TFailingPeer { ClosesAtOnce, SendsAWrongMagic };
+// A peer that fails every link the same way, right after it is made: at once, after the
+// handshake, or after one valid frame.
+enum class TFailingPeer { ClosesAtOnce, SendsAWrongMagic, SendsAFrameThenAWrongMagic };
+const char* const FailingPeerNames[] = {"ClosesAtOnce", "SendsAWrongMagic", "SendsAFrameThenAWrongMagic"};
 
 class FailingPeerTest : public ReceiveThreadTest, public ::testing::WithParamInterface<TFailingPeer> {
 protected:
@@ -341,6 +343,10 @@ protected:
         links += Peer.AcceptAndClose(left) ? 1 : 0;
       } else if (Peer.AcceptAndHandshake(TTessaronTestPeer::MakeKey(seed), left) && Peer.ReceiveFrame(left)) {
         ++links;
+        if (GetParam() == TFailingPeer::SendsAFrameThenAWrongMagic) {
+          Peer.SendFrame(Header(1007, 0), {});
+          EXPECT_TRUE(NextReceived());  // read whole, and the queue stays empty
+        }
         Peer.SendFrame({0xFFFFFFFF, 1002, 0, 0}, {});
         Peer.WaitForClientClose(left);
       }
@@ -376,24 +382,25 @@ TEST_P(FailingPeerTest, LogsARepeatedLineOncePerBackOffStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLink, FailingPeerTest,
-                         ::testing::Values(TFailingPeer::ClosesAtOnce, TFailingPeer::SendsAWrongMagic),
+                         ::testing::Values(TFailingPeer::ClosesAtOnce, TFailingPeer::SendsAWrongMagic,
+                                           TFailingPeer::SendsAFrameThenAWrongMagic),
                          [](const ::testing::TestParamInfo<TFailingPeer>& peer) {
-                           return peer.param == TFailingPeer::ClosesAtOnce ? "ClosesAtOnce" : "SendsAWrongMagic";
+                           return std::string(FailingPeerNames[static_cast<int>(peer.param)]);
                          });
 
-// After a storm, a link that brings a frame is healthy: its loss is followed by a reconnect at
-// the usual pace, not by the longest pause of the storm.
-TEST_F(ReceiveThreadTest, AProcessedFrameEndsTheBackOff) {
+// After a storm, a link that stays up is healthy: its loss is followed by a reconnect at the
+// usual pace, not by the longest pause of the storm.
+TEST_F(ReceiveThreadTest, ALinkThatStaysUpEndsTheBackOff) {
   CreateThread();
   Thread->ReconnectBackOff = TReconnectBackOff{};
-  Thread->ReconnectBackOff.FirstPause = 500ms;  // the next pause would be 2 s without the frame
+  Thread->ReconnectBackOff.QuickLinkTime = 300ms;
+  Thread->ReconnectBackOff.FirstPause = 500ms;  // the next pause would be 2 s after a quick link
   Thread->Start();
   for (int i = 0; i < 3; ++i) {
     ASSERT_TRUE(Peer.AcceptAndClose());
   }
   Handshake(1);
-  Peer.SendFrame(Header(1010, 0), {});
-  ASSERT_TRUE(NextReceived());
+  std::this_thread::sleep_for(400ms);
   Peer.CloseConnection();
   const auto lost = std::chrono::steady_clock::now();
   ASSERT_TRUE(Peer.Accept());

@@ -9,23 +9,14 @@ namespace {
 using namespace std::chrono_literals;
 using TClock = TReconnectBackOff::TClock;
 
-// Each link is made at `at` and ends `lifetime` later, having brought a frame or not; the pause
-// before the next connect follows.
-struct TLink {
-  std::chrono::milliseconds Lifetime;
-  bool FrameSeen;
-};
-
-std::vector<std::chrono::milliseconds> PausesAfter(const std::vector<TLink>& links) {
+// Each link is made and ends `lifetime` later; the pause before the next connect follows.
+std::vector<std::chrono::milliseconds> PausesAfter(const std::vector<std::chrono::milliseconds>& lifetimes) {
   TReconnectBackOff backOff;
   std::vector<std::chrono::milliseconds> pauses;
   TClock::time_point at{};
-  for (const TLink& link : links) {
+  for (const auto lifetime : lifetimes) {
     backOff.LinkMade(at);
-    if (link.FrameSeen) {
-      backOff.FrameProcessed();
-    }
-    at += link.Lifetime;
+    at += lifetime;
     pauses.push_back(backOff.PauseBeforeConnect(at));
     at += pauses.back();
   }
@@ -33,23 +24,15 @@ std::vector<std::chrono::milliseconds> PausesAfter(const std::vector<TLink>& lin
 }
 
 TEST(ReconnectBackOff, QuickFailuresInARowDoubleThePauseUpToTheLimit) {
-  const std::vector<TLink> quick(9, TLink{10ms, false});
+  const std::vector<std::chrono::milliseconds> quick(9, 10ms);
   EXPECT_EQ(PausesAfter(quick), (std::vector<std::chrono::milliseconds>{0ms, 250ms, 500ms, 1000ms, 2000ms, 4000ms,
                                                                          4000ms, 4000ms, 4000ms}));
 }
 
-TEST(ReconnectBackOff, AFrameOrALongLifeEndsTheBackOff) {
-  struct TCase {
-    const char* Name;
-    TLink Healthy;
-  };
-  const TCase cases[] = {{"a frame came", {10ms, true}}, {"up for some seconds", {5000ms, false}}};
-  for (const TCase& sample : cases) {
-    SCOPED_TRACE(sample.Name);
-    const TLink quick{10ms, false};
-    EXPECT_EQ(PausesAfter({quick, quick, quick, sample.Healthy, quick, quick}),
-              (std::vector<std::chrono::milliseconds>{0ms, 250ms, 500ms, 0ms, 0ms, 250ms}));
-  }
+// Only a link that stayed up QuickLinkTime is healthy, whatever the short ones carried.
+TEST(ReconnectBackOff, OnlyALongLifeEndsTheBackOff) {
+  EXPECT_EQ(PausesAfter({10ms, 10ms, 10ms, 4999ms, 10ms, 5000ms, 10ms, 10ms}),
+            (std::vector<std::chrono::milliseconds>{0ms, 250ms, 500ms, 1000ms, 2000ms, 0ms, 0ms, 250ms}));
 }
 
 // Connects that fail (no link made) between quick failures keep the pause and the step.

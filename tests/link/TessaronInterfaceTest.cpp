@@ -133,6 +133,33 @@ TEST_F(TessaronInterfaceTest, LossAndRestoreAreLoggedAndEachAsksForTheCustomizat
   EXPECT_TRUE(FFacade->IsConnected());
 }
 
+// A Tessaron that answers every link with one valid frame and then a wrong magic. Each link
+// logs its pair of lost and restored lines, so only the pacing of the links bounds them: with
+// the default pauses a handful of links in 3 s, where an unpaced client would make hundreds.
+TEST_F(TessaronInterfaceTest, APeerThatFailsEveryLinkAfterAFrameGetsAHandfulOfLinksAndLogLines) {
+  Create(Options());
+  FFacade->Connect();
+  const auto until = std::chrono::steady_clock::now() + 3s;
+  std::size_t links = 0;
+  for (std::uint8_t keySeed = 1;; ++keySeed) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left <= 0ms) {
+      break;
+    }
+    if (FPeer.AcceptAndHandshake(TTessaronTestPeer::MakeKey(keySeed), left) && FPeer.ReceiveFrame(left)) {
+      ++links;
+      FPeer.SendFrame({TKolvexClientPacketHeader::KolvexMagic, 1010, 0, 0}, {});
+      FPeer.SendFrame({0xFFFFFFFF, 1002, 0, 0}, {});
+      FPeer.WaitForClientClose(left);
+    }
+  }
+  EXPECT_GE(links, 3u) << "the client keeps trying";
+  EXPECT_LE(links, 10u);
+  // Per link at most its up line, its wrong-magic line and its lost line; one more link may
+  // have come up as the window closed.
+  EXPECT_LE(FLog.Lines().size(), 3 * (links + 1));
+}
+
 TEST_F(TessaronInterfaceTest, KeepAliveIsQueuedOnlyWhileConnected) {
   TTessaronLinkOptions options = Options();
   options.KeepAliveInterval = 50ms;

@@ -7,11 +7,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "platform/HostLookup.h"
 #include "platform/IdExceptions.h"
 #include "support/TestTcpServer.h"
 #include "support/WaitUntil.h"
@@ -228,6 +232,124 @@ TEST_F(TCPClientTest, AbortWakesAConnectInProgressAndRefusesLaterOnes) {
   Client.SetPort(Server.Port());
   EXPECT_THROW(Client.Connect(), EIdNotConnected);
   EXPECT_FALSE(Server.Accept(100ms));
+}
+
+// A gate that test threads wait at until the test opens it (or 10 s pass, so that a failing
+// test cannot hang).
+class TGate {
+public:
+  // Counts the thread in, and out again once the gate is open.
+  void Pass() {
+    std::unique_lock<std::mutex> lock(FLock);
+    ++FWaiting;
+    FChanged.notify_all();
+    FChanged.wait_for(lock, 10s, [this] { return FOpen; });
+    --FWaiting;
+    FChanged.notify_all();
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(FLock);
+    FOpen = true;
+    FChanged.notify_all();
+  }
+  bool WaitForWaiting(int count) {
+    std::unique_lock<std::mutex> lock(FLock);
+    return FChanged.wait_for(lock, 10s, [&] { return FWaiting == count; });
+  }
+
+private:
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  bool FOpen = false;
+  int FWaiting = 0;
+};
+
+// A resolver that hangs until the test lets it answer, then finds the loopback address; it
+// counts its calls. Helper threads may outlive the test's client, so the state is shared.
+struct THangingResolver {
+  struct TState {
+    TGate Gate;
+    std::atomic<int> Calls{0};
+  };
+  std::shared_ptr<TState> State = std::make_shared<TState>();
+
+  THostResolver Resolver() const {
+    return [state = State](const char*, const char* port, const addrinfo* hints, addrinfo** found) {
+      ++state->Calls;
+      state->Gate.Pass();
+      return ::getaddrinfo("127.0.0.1", port, hints, found);
+    };
+  }
+  // Lets every helper thread end before the test does.
+  ~THangingResolver() {
+    State->Gate.Open();
+    State->Gate.WaitForWaiting(0);
+  }
+};
+
+// A resolver that does not answer for longer than the connect time-out must not gain a helper
+// thread with every connect: later connects, to that name or another, wait for the one look-up
+// in flight, and one that still waits when it answers takes its addresses. No connect and no
+// stop waits for it beyond its own time-out.
+TEST_F(TCPClientTest, AHangingNameLookUpIsTheOnlyOneInFlightAndLaterConnectsShareIt) {
+  const THangingResolver resolver;
+  auto client = std::make_unique<TIdTCPClient>(resolver.Resolver());
+  client->SetHost(u"tessaron.invalid");
+  client->SetPort(Server.Port());
+  client->SetConnectTimeout(50);
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    EXPECT_THROW(client->Connect(), EIdConnectTimeout);
+  }
+  client->SetHost(u"other.invalid");
+  EXPECT_THROW(client->Connect(), EIdConnectTimeout);
+  EXPECT_EQ(resolver.State->Calls.load(), 1);
+
+  client->SetHost(u"tessaron.invalid");
+  client->SetConnectTimeout(10000);
+  std::thread connecting([&] { EXPECT_NO_THROW(client->Connect()); });
+  std::this_thread::sleep_for(50ms);  // let the connect wait; the test holds either way
+  resolver.State->Gate.Open();
+  connecting.join();
+  EXPECT_TRUE(Server.Accept());
+  EXPECT_EQ(resolver.State->Calls.load(), 1);
+}
+
+TEST_F(TCPClientTest, ClientGoesWithoutWaitingForAHangingLookUp) {
+  const THangingResolver resolver;
+  auto client = std::make_unique<TIdTCPClient>(resolver.Resolver());
+  client->SetHost(u"tessaron.invalid");
+  client->SetConnectTimeout(50);
+  EXPECT_THROW(client->Connect(), EIdConnectTimeout);
+  ASSERT_TRUE(resolver.State->Gate.WaitForWaiting(1));
+  const auto begin = std::chrono::steady_clock::now();
+  client.reset();  // the helper thread still hangs in the resolver
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 5s);
+}
+
+// A client that holds each connect between its success and the store of the connection.
+class TConnectPausingClient : public TIdTCPClient {
+public:
+  TGate Gate;
+
+protected:
+  void SocketConnected() override { Gate.Pass(); }
+};
+
+// A stop that comes in between the check for it and the store of the new connection still
+// wins: the connect fails and nothing is left open for the first read to wait on.
+TEST_F(TCPClientTest, AStopJustBeforeTheConnectionIsStoredWins) {
+  TConnectPausingClient client;
+  client.SetHost(u"127.0.0.1");
+  client.SetPort(Server.Port());
+  client.SetConnectTimeout(10000);
+  std::thread connecting([&] { EXPECT_THROW(client.Connect(), EIdNotConnected); });
+  ASSERT_TRUE(client.Gate.WaitForWaiting(1));
+  client.Abort();
+  client.Gate.Open();
+  connecting.join();
+  EXPECT_FALSE(client.Connected());
+  ASSERT_TRUE(Server.Accept());
+  EXPECT_TRUE(Server.WaitForClientClose());
 }
 
 TEST_F(TCPClientTest, AWriteThatMakesNoProgressTimesOutOrEndsAtADisconnect) {

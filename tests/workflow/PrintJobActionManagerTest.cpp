@@ -27,6 +27,19 @@ struct TDuplicateCase {
 
 class PrintJobActionManager : public ManagerFixture {};
 
+using TErrorLines = std::vector<std::pair<std::int32_t, std::string>>;
+
+// The error lines logged, as (code, text).
+TErrorLines ErrorLines(const TLogLineRecorder& log) {
+  TErrorLines lines;
+  for (const auto& line : log.Lines()) {
+    if (line.Level == llError) {
+      lines.emplace_back(line.Code, line.Text);
+    }
+  }
+  return lines;
+}
+
 TEST_F(PrintJobActionManager, UserDetailsRequestBecomesAPendingAction) {
   CreateManager(NoSecondPass);
   StartAndConnect();
@@ -171,13 +184,7 @@ TEST_F(PrintJobActionManager, RequestsBeyondTheBoundOfPendingActionsAreDroppedAn
   const std::string dropped =
       "TPrintJobActionManager --> Too many pending print-job actions; requests are dropped until there is room. "
       "Print job: ";
-  std::vector<std::pair<std::int32_t, std::string>> lines;
-  for (const auto& line : log.Lines()) {
-    if (line.Level == llError) {
-      lines.emplace_back(line.Code, line.Text);
-    }
-  }
-  EXPECT_EQ(lines, (std::vector<std::pair<std::int32_t, std::string>>{{7, dropped + "(4)"}, {7, dropped + "(7)"}}));
+  EXPECT_EQ(ErrorLines(log), (TErrorLines{{7, dropped + "(4)"}, {7, dropped + "(7)"}}));
 }
 
 // The texts of the listed actions are bounded in bytes as well: a request whose texts do not
@@ -200,6 +207,28 @@ TEST_F(PrintJobActionManager, ARequestWhoseTextsExceedTheListsByteBoundIsDropped
   const auto dropped = log.Containing("Too many pending print-job actions");
   ASSERT_EQ(dropped.size(), 1u);
   EXPECT_NE(dropped[0].Text.find("Print job: (3)"), std::string::npos);
+}
+
+// A request whose texts alone exceed the bound could never be listed: its line says that it is
+// too large, also while the list is empty, once until an action is listed again.
+TEST_F(PrintJobActionManager, ARequestTooLargeForTheListIsDroppedAsTooLarge) {
+  TPrintJobActionManagerOptions options = TestOptions(NoSecondPass);
+  options.MaxPendingActionTextBytes = 100;
+  CreateManager(options);
+  StartAndConnect();
+  TLogLineRecorder log;
+  const std::u16string longName(50, u'x');  // 154 bytes with the message
+  SendUserDetailsRequired(1, longName);
+  SendUserDetailsRequired(2, longName);
+  SendUserDetailsRequired(3, u"short.pdf");
+  ASSERT_NE(WaitForAction(3), nullptr);
+  SendUserDetailsRequired(4, longName);
+  ASSERT_TRUE(log.WaitFor("too large", 2));
+  EXPECT_EQ(Manager->PrintJobActions().Count(), 1);
+  const std::string tooLarge =
+      "TPrintJobActionManager --> Print-job request too large: its texts take 154 bytes, more than the 100 that "
+      "pending actions may hold; it is dropped. Print job: ";
+  EXPECT_EQ(ErrorLines(log), (TErrorLines{{7, tooLarge + "(1)"}, {7, tooLarge + "(4)"}}));
 }
 
 // With the link down the answer is queued all the same, the action is removed, and the answer
