@@ -215,27 +215,23 @@ TEST_F(KolvexClientSettings, AKeptPasswordIsKeptExactlyOrNotAtAll) {
   std::vector<std::u16string> logged;
   SetLogEntryObserver([&](TLogLevel, std::int32_t, const std::u16string& message) { logged.push_back(message); });
   for (const Case& c : cases) {
-    logged.clear();
     TKolvexClientSettings& settings = Restart();
-    settings.SetUserDetails(true, u"card", c.password);
+    EXPECT_EQ(settings.SetUserDetails(true, u"card", c.password), c.kept) << c.name << ": the outcome is reported";
     settings.SaveSettings();
     const TKolvexClientSettings& next = Restart();
     EXPECT_EQ(next.KeepUserDetails(), c.kept) << c.name;
     EXPECT_EQ(next.TagData(), c.kept ? u"card" : u"") << c.name;
     EXPECT_EQ(next.TagPassword(), c.kept ? c.password : u"") << c.name;
-    EXPECT_EQ(logged.size(), c.kept ? 0u : 1u) << c.name;
-    for (const std::u16string& message : logged) {
-      EXPECT_EQ(message.find(c.password), std::u16string::npos) << c.name << ": the log never holds the password";
-    }
     if (!c.kept) {
       EXPECT_NE(ReadTestFile(IniFile).find("keep user details=0\ntag data=\ntag password=\n"), std::string::npos)
           << c.name;
     }
   }
   SetLogEntryObserver({});
+  EXPECT_TRUE(logged.empty()) << "the settings report to their caller and log nothing themselves";
 
   TKolvexClientSettings& settings = Restart();
-  settings.SetUserDetails(false, u"card", u"pw");
+  EXPECT_TRUE(settings.SetUserDetails(false, u"card", u"pw")) << "not keeping is what was asked";
   EXPECT_FALSE(settings.KeepUserDetails());
   EXPECT_EQ(settings.TagData(), u"") << "an unchecked box forgets the details";
   EXPECT_EQ(settings.TagPassword(), u"");
