@@ -94,8 +94,9 @@ int OpenRegularFile(const std::string& path, int flags, int& error) {
     return -1;
   }
   struct stat status {};
-  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-    error = S_ISDIR(status.st_mode) ? EISDIR : NotARegularFile;
+  const bool known = ::fstat(descriptor, &status) == 0;
+  if (!known || !S_ISREG(status.st_mode)) {
+    error = !known ? errno : (S_ISDIR(status.st_mode) ? EISDIR : NotARegularFile);
     ::close(descriptor);
     return -1;
   }
@@ -146,8 +147,8 @@ int WriteInPlace(const std::string& path, const std::string& content) {
   return file.Close() ? 0 : errno;
 }
 
-// Whether the file's last byte ends a line; a file that cannot be read (opened write-only) is
-// taken to.
+// Whether the file's last byte ends a line; one that cannot be read (opened write-only) counts
+// as ending it.
 bool EndsWithLineFeed(int descriptor, off_t length) {
   char last = '\n';
   return ::pread(descriptor, &last, 1, length - 1) != 1 || last == '\n';
