@@ -1,11 +1,12 @@
-// Feeds arbitrary bytes to the INI reader as a settings file, then reads every key the client
-// reads and writes the image back, as a start of the client does.
+// Feeds arbitrary bytes to the text decoding of INI files and to the INI reader as a settings file,
+// then reads every key the client reads and writes the image back, as a start of the client does.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "platform/IniFile.h"
 #include "platform/TextConversion.h"
@@ -23,6 +24,16 @@ const std::string& FuzzFilePath() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // Text decoding without the UTF-8 mark: valid UTF-8 reads as UTF-8, and a stray byte never
+  // becomes U+FFFD, which would lose the character it stood for.
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::u16string mixed = Utf8OrWindows1252ToUtf16(bytes);
+  const std::u16string strict = Utf8ToUtf16(bytes);
+  if ((Utf16ToUtf8(strict) == bytes && mixed != strict) ||
+      (bytes.find("\xEF\xBF\xBD") == std::string_view::npos && mixed.find(u'\uFFFD') != std::u16string::npos)) {
+    __builtin_trap();
+  }
+
   const std::string& path = FuzzFilePath();
   if (FILE* file = std::fopen(path.c_str(), "wb")) {
     std::fwrite(data, 1, size, file);

@@ -15,8 +15,12 @@ namespace {
 constexpr mode_t OwnerOnlyFolder = 0700;
 constexpr mode_t OwnerOnlyFile = 0600;
 
+// Stands in for an errno value when the path names something other than a regular file.
+constexpr int NotARegularFile = -1;
+
 [[noreturn]] void RaiseFileError(const char16_t* action, const std::u16string& fileName, int error) {
-  throw EKolvexException(std::u16string(action) + u" \"" + fileName + u"\": " + SystemErrorText(error));
+  const std::u16string reason = error == NotARegularFile ? u"not a regular file" : SystemErrorText(error);
+  throw EKolvexException(std::u16string(action) + u" \"" + fileName + u"\": " + reason);
 }
 
 // Closes the descriptor on every way out.
@@ -79,24 +83,75 @@ std::string ResolveSymbolicLinks(const std::u16string& fileName) {
   RaiseFileError(u"Cannot write", fileName, ELOOP);
 }
 
-// True when the file can be opened for writing as it is, without changing it; an append-only or
-// read-only file cannot.
-bool CanOpenForWriting(const std::string& path) {
-  TFileDescriptor file(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+// Opens an existing file and keeps it only when it is a regular file; otherwise -1, with the
+// reason in `error`. Whatever stands at the path is opened without blocking and never becomes
+// the controlling terminal: a named pipe would block the open or the read for good, and a
+// device such as /dev/zero would be read without end.
+int OpenRegularFile(const std::string& path, int flags, int& error) {
+  const int descriptor = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) {
+    error = errno;
+    return -1;
+  }
+  struct stat status {};
+  const bool known = ::fstat(descriptor, &status) == 0;
+  if (!known || !S_ISREG(status.st_mode)) {
+    error = !known ? errno : (S_ISDIR(status.st_mode) ? EISDIR : NotARegularFile);
+    ::close(descriptor);
+    return -1;
+  }
+  return descriptor;
+}
+
+// True when the file is a regular file that can be opened for writing as it is, without
+// changing it; an append-only or read-only file cannot. Otherwise the reason is in `error`.
+bool CanOpenForWriting(const std::string& path, int& error) {
+  TFileDescriptor file(OpenRegularFile(path, O_WRONLY, error));
   return file.Get() >= 0;
 }
 
+// Makes room for `length` bytes of the file before any of them is written, so that a full disk
+// or a file-size limit fails the write while the file is still as it was. A reservation that
+// fails may have grown the file; it is cut back to its former length. The error number, or 0.
+int ReserveRoom(int descriptor, off_t length, off_t formerLength) {
+  if (length == 0) {
+    return 0;
+  }
+  const int error = ::posix_fallocate(descriptor, 0, length);
+  struct stat status {};
+  if (error != 0 && ::fstat(descriptor, &status) == 0 && status.st_size != formerLength) {
+    ::ftruncate(descriptor, formerLength);
+  }
+  return error;
+}
+
 // Overwrites the file where it is, when its folder takes no new file: not atomic, but the only
-// way to honour a writable file in a read-only folder.
-bool WriteInPlace(const std::string& path, const std::string& content) {
-  TFileDescriptor file(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
-  if (file.Get() < 0) {
-    return false;
+// way to honour a writable file in a read-only folder. The whole new content has room before
+// the first byte changes. The error number on failure, or 0.
+int WriteInPlace(const std::string& path, const std::string& content) {
+  int error = 0;
+  TFileDescriptor file(OpenRegularFile(path, O_WRONLY, error));
+  struct stat status {};
+  if (file.Get() < 0 || ::fstat(file.Get(), &status) != 0) {
+    return file.Get() < 0 ? error : errno;
+  }
+  error = ReserveRoom(file.Get(), static_cast<off_t>(content.size()), status.st_size);
+  if (error != 0) {
+    return error;
   }
   ::fchmod(file.Get(), OwnerOnlyFile);  // best effort: the folder's owner may own the file too
-  const bool done = WriteAll(file.Get(), content.data(), content.size()) &&
-                    ::ftruncate(file.Get(), static_cast<off_t>(content.size())) == 0 && ::fsync(file.Get()) == 0;
-  return file.Close() && done;
+  if (!WriteAll(file.Get(), content.data(), content.size()) ||
+      ::ftruncate(file.Get(), static_cast<off_t>(content.size())) != 0 || ::fsync(file.Get()) != 0) {
+    return errno;
+  }
+  return file.Close() ? 0 : errno;
+}
+
+// Whether the file's last byte ends a line; one that cannot be read (opened write-only) counts
+// as ending it.
+bool EndsWithLineFeed(int descriptor, off_t length) {
+  char last = '\n';
+  return ::pread(descriptor, &last, 1, length - 1) != 1 || last == '\n';
 }
 
 }  // namespace
@@ -148,13 +203,14 @@ bool FileExists(const std::u16string& fileName) {
   return ::stat(Utf16ToSystemPath(fileName).c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
 
-std::optional<std::string> ReadFileBytes(const std::u16string& fileName) {
-  TFileDescriptor file(::open(Utf16ToSystemPath(fileName).c_str(), O_RDONLY | O_CLOEXEC));
+std::optional<std::string> ReadFileBytes(const std::u16string& fileName, std::size_t maximumSize) {
+  int error = 0;
+  TFileDescriptor file(OpenRegularFile(Utf16ToSystemPath(fileName), O_RDONLY, error));
   if (file.Get() < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) {
+    if (error == ENOENT || error == ENOTDIR) {
       return std::nullopt;
     }
-    RaiseFileError(u"Cannot read", fileName, errno);
+    RaiseFileError(u"Cannot read", fileName, error);
   }
   std::string content;
   char buffer[65536];
@@ -170,6 +226,9 @@ std::optional<std::string> ReadFileBytes(const std::u16string& fileName) {
       RaiseFileError(u"Cannot read", fileName, errno);
     }
     content.append(buffer, static_cast<std::size_t>(count));
+    if (content.size() > maximumSize) {
+      RaiseFileError(u"Cannot read", fileName, EFBIG);
+    }
   }
 }
 
@@ -177,8 +236,9 @@ void WriteFileAtomically(const std::u16string& fileName, const std::string& cont
   const std::string target = ResolveSymbolicLinks(fileName);
   struct stat status {};
   const bool exists = ::stat(target.c_str(), &status) == 0;
-  if (exists && !CanOpenForWriting(target)) {
-    RaiseFileError(u"Cannot write", fileName, errno);  // the user made it read-only
+  int openError = 0;
+  if (exists && !CanOpenForWriting(target, openError)) {
+    RaiseFileError(u"Cannot write", fileName, openError);  // made read-only, or no regular file
   }
   const std::size_t nameStart = target.rfind('/') + 1;  // 0 without a folder
   std::string temporary = target.substr(0, nameStart) + "." + target.substr(nameStart) + ".XXXXXX";
@@ -186,10 +246,11 @@ void WriteFileAtomically(const std::u16string& fileName, const std::string& cont
   if (file.Get() < 0) {
     const int error = errno;
     if (exists && (error == EACCES || error == EPERM)) {
-      if (WriteInPlace(target, content)) {
+      const int inPlaceError = WriteInPlace(target, content);
+      if (inPlaceError == 0) {
         return;
       }
-      RaiseFileError(u"Cannot write", fileName, errno);
+      RaiseFileError(u"Cannot write", fileName, inPlaceError);
     }
     RaiseFileError(u"Cannot write", fileName, error);
   }
@@ -211,18 +272,33 @@ void WriteFileAtomically(const std::u16string& fileName, const std::string& cont
 
 void AppendToFile(const std::u16string& fileName, const std::string& header, const std::string& content) {
   const std::string path = Utf16ToSystemPath(fileName);
-  int descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (descriptor < 0 && errno == ENOENT) {
-    descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, OwnerOnlyFile);
+  // Opened for reading too where the file allows it, to see how it ends.
+  int error = 0;
+  int descriptor = OpenRegularFile(path, O_RDWR | O_APPEND, error);
+  if (descriptor < 0 && error == EACCES) {
+    descriptor = OpenRegularFile(path, O_WRONLY | O_APPEND, error);
+  }
+  if (descriptor < 0 && error == ENOENT) {
+    descriptor = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, OwnerOnlyFile);
+    error = errno;
   }
   TFileDescriptor file(descriptor);
   struct stat status {};
-  if (file.Get() < 0 || ::fstat(file.Get(), &status) != 0) {
+  if (file.Get() < 0) {
+    RaiseFileError(u"Cannot write", fileName, error);
+  }
+  if (::fstat(file.Get(), &status) != 0) {
     RaiseFileError(u"Cannot write", fileName, errno);
   }
-  const std::string text = status.st_size == 0 ? header + content : content;
+  // A line cut short earlier (a crash, or a part that could not be taken back) is ended first,
+  // so that this one starts on a line of its own.
+  const off_t length = status.st_size;
+  const std::string text =
+      (length == 0 ? header : (EndsWithLineFeed(file.Get(), length) ? std::string() : std::string("\n"))) + content;
   if (!WriteAll(file.Get(), text.data(), text.size())) {
-    RaiseFileError(u"Cannot write", fileName, errno);
+    error = errno;
+    ::ftruncate(file.Get(), length);  // takes back the part that was written
+    RaiseFileError(u"Cannot write", fileName, error);
   }
   if (!file.Close()) {
     RaiseFileError(u"Cannot write", fileName, errno);
@@ -230,7 +306,8 @@ void AppendToFile(const std::u16string& fileName, const std::string& header, con
 }
 
 bool CopyFileTo(const std::u16string& source, const std::u16string& destination) {
-  TFileDescriptor in(::open(Utf16ToSystemPath(source).c_str(), O_RDONLY | O_CLOEXEC));
+  int error = 0;
+  TFileDescriptor in(OpenRegularFile(Utf16ToSystemPath(source), O_RDONLY, error));
   if (in.Get() < 0) {
     return false;
   }
@@ -266,4 +343,7 @@ bool DeleteFile(const std::u16string& fileName) { return ::unlink(Utf16ToSystemP
 
 bool EmptyFile(const std::u16string& fileName) { return ::truncate(Utf16ToSystemPath(fileName).c_str(), 0) == 0; }
 
-bool IsFileWritable(const std::u16string& fileName) { return CanOpenForWriting(Utf16ToSystemPath(fileName)); }
+bool IsFileWritable(const std::u16string& fileName) {
+  int error = 0;
+  return CanOpenForWriting(Utf16ToSystemPath(fileName), error);
+}

@@ -23,30 +23,39 @@ bool ForceDirectories(const std::u16string& folder);
 
 bool FileExists(const std::u16string& fileName);
 
+// Only regular files are read, written or copied: whatever stands at a path is opened without
+// blocking, and a folder, named pipe or device there is a failed read or write (a named pipe
+// would block the client for good, a device such as /dev/zero would be read without end).
+
 // The whole content of a file; nothing when the file (or a folder above it) does not exist.
-// Any other failure raises an EKolvexException that names the file.
-std::optional<std::string> ReadFileBytes(const std::u16string& fileName);
+// Any other failure, a file larger than `maximumSize` bytes included, raises an EKolvexException
+// that names the file.
+std::optional<std::string> ReadFileBytes(const std::u16string& fileName, std::size_t maximumSize);
 
 // Replaces the file with the given content, owner-only (0600). The content goes to a temporary
 // file in the same folder first and is renamed over the old file once it is complete, so a
 // crash or a full disk never leaves a half-written file. What the user set up is respected: a
 // symbolic link stays and its target is written; a file that cannot be opened for writing (made
 // read-only) is a failed write; a writable file in a folder that takes no new file is written in
-// place. Raises an EKolvexException that names the file when it cannot be written.
+// place, once room for the whole new content has been reserved, so that a full disk fails the
+// write with the file unchanged. Raises an EKolvexException that names the file when it cannot
+// be written.
 void WriteFileAtomically(const std::u16string& fileName, const std::string& content);
 
 // Appends `content` to a file and closes it again. A file that does not exist yet is created
-// owner-only; a new or empty file begins with `header`. Raises an EKolvexException naming the
-// file when it cannot be created, opened or written.
+// owner-only; a new or empty file begins with `header`. Content written only in part is taken
+// back, and a file whose last line was cut short anyway gets a line feed first, so that the
+// content starts on a line of its own. Raises an EKolvexException naming the file when it cannot
+// be created, opened or written.
 void AppendToFile(const std::u16string& fileName, const std::string& header, const std::string& content);
 
-// Copies a whole file to a new file; false when the destination exists already (it is never
-// replaced) or the copy is incomplete (a partial destination is removed).
+// Copies a whole regular file to a new file; false when the destination exists already (it is
+// never replaced) or the copy is incomplete (a partial destination is removed).
 bool CopyFileTo(const std::u16string& source, const std::u16string& destination);
 
 bool DeleteFile(const std::u16string& fileName);
 // Cuts the file to length 0; false when it cannot be.
 bool EmptyFile(const std::u16string& fileName);
-// True when the file exists and can be opened for writing as it stands: not read-only, not
-// append-only.
+// True when the regular file exists and can be opened for writing as it stands: not read-only,
+// not append-only.
 bool IsFileWritable(const std::u16string& fileName);

@@ -5,12 +5,10 @@
 #include "platform/AsciiCase.h"
 #include "platform/FileUtils.h"
 #include "platform/TextConversion.h"
-#include "platform/Windows1252.h"
 
 namespace {
 
 constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::string_view Utf8ReplacementCharacter = "\xEF\xBF\xBD";
 
 bool IsBlank(char16_t c) { return c <= u' '; }
 
@@ -26,14 +24,6 @@ std::u16string Trim(std::u16string_view text) {
   return std::u16string(text.substr(first, last - first));
 }
 
-std::size_t CountOccurrences(std::string_view text, std::string_view part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) {
-    ++count;
-  }
-  return count;
-}
-
 std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
   std::u16string text;
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
@@ -44,9 +34,10 @@ std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
   return text;
 }
 
-// UTF-8 as the client writes it. A file without the UTF-8 mark that is not valid UTF-8 was
-// written by another program in an 8-bit code page, and Windows-1252 keeps its bytes readable
-// instead of replacing them; with the mark, the file is UTF-8 and a stray byte stands alone.
+// UTF-8 as the client writes it. Without the UTF-8 mark, a byte that is no UTF-8 comes from an
+// editor working in an 8-bit code page (a Latin-1 comment, say) and is read as Windows-1252,
+// while every valid UTF-8 sequence around it stays UTF-8; with the mark, the file is UTF-8 and a
+// stray byte stands alone as U+FFFD.
 std::u16string DecodeFileText(std::string_view bytes) {
   if (bytes.substr(0, 2) == "\xFF\xFE") {
     return DecodeUtf16(bytes.substr(2), false);
@@ -57,17 +48,7 @@ std::u16string DecodeFileText(std::string_view bytes) {
   if (bytes.substr(0, Utf8ByteOrderMark.size()) == Utf8ByteOrderMark) {
     return Utf8ToUtf16(bytes.substr(Utf8ByteOrderMark.size()));
   }
-  std::u16string text = Utf8ToUtf16(bytes);
-  // Every invalid sequence decodes to U+FFFD, so more of them than the text spells out means
-  // the bytes are not UTF-8.
-  std::size_t replacements = 0;
-  for (const char16_t c : text) {
-    replacements += c == u'\uFFFD' ? 1 : 0;
-  }
-  if (replacements != CountOccurrences(bytes, Utf8ReplacementCharacter)) {
-    return Windows1252ToUtf16(bytes);
-  }
-  return text;
+  return Utf8OrWindows1252ToUtf16(bytes);
 }
 
 bool IsCommentLine(std::u16string_view trimmed) {
@@ -130,7 +111,7 @@ std::optional<std::int32_t> TryStrToInt(const std::u16string& text) {
 }
 
 TMemIniFile::TMemIniFile(std::u16string fileName) : FFileName(std::move(fileName)) {
-  if (const std::optional<std::string> bytes = ReadFileBytes(FFileName)) {
+  if (const std::optional<std::string> bytes = ReadFileBytes(FFileName, MaximumFileSize)) {
     Load(DecodeFileText(*bytes));
   }
 }

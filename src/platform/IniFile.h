@@ -9,15 +9,20 @@
 // gives an empty image); UpdateFile writes the whole image back.
 //
 // The file is UTF-8 with a byte-order mark and line feeds when written, and is read as UTF-8
-// with or without the mark (a file with a UTF-16 mark, or one without a mark that is not valid
-// UTF-8 and so taken as Windows-1252, is read too). Section names and keys match without regard
+// with or without the mark (a file with a UTF-16 mark is read too). A byte that is part of no
+// valid UTF-8 sequence reads as its Windows-1252 character in a file without the mark, and as
+// U+FFFD in one with it. Section names and keys match without regard
 // to ASCII letter case. A key line splits at its first "=", and blanks around key and value are
 // not part of them. The layout stays: section lines as they are spelled, comment lines (";" or
 // "#" first), other lines the program does not know and empty lines stay where they are; a
 // section that does not end with an empty line is written followed by one.
 class TMemIniFile {
 public:
-  // Raises an EKolvexException naming the file when it exists but cannot be read.
+  // Far beyond any settings file, and small enough that loading one never strains the memory.
+  static constexpr std::size_t MaximumFileSize = 1024 * 1024;
+
+  // Raises an EKolvexException naming the file when it exists but cannot be read: a folder, a
+  // named pipe, a device or a file larger than MaximumFileSize.
   explicit TMemIniFile(std::u16string fileName);
 
   const std::u16string& FileName() const noexcept { return FFileName; }

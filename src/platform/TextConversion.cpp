@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <system_error>
 
+#include "platform/Windows1252.h"
+
 namespace {
 
 constexpr char32_t ReplacementCharacter = 0xFFFD;
@@ -102,6 +104,10 @@ constexpr char16_t PathByteSurrogate = 0xDC00;
 
 std::u16string Utf8ToUtf16(std::string_view text) {
   return DecodeUtf8(text, [](std::u16string& out, std::string_view) { out.push_back(ReplacementCharacter); });
+}
+
+std::u16string Utf8OrWindows1252ToUtf16(std::string_view text) {
+  return DecodeUtf8(text, [](std::u16string& out, std::string_view bytes) { out += Windows1252ToUtf16(bytes); });
 }
 
 std::string Utf16ToUtf8(std::u16string_view text) {

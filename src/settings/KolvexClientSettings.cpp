@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "logging/KolvexLog.h"
 #include "platform/Base64.h"
 #include "platform/FileUtils.h"
 #include "platform/IniFile.h"
@@ -101,16 +100,14 @@ void TKolvexClientSettings::WriteGlobalSettings() {
   });
 }
 
-void TKolvexClientSettings::SetUserDetails(bool keepUserDetails, const std::u16string& tagData,
+bool TKolvexClientSettings::SetUserDetails(bool keepUserDetails, const std::u16string& tagData,
                                            const std::u16string& tagPassword) {
-  if (keepUserDetails && !IsTagPasswordStorable(tagPassword)) {
-    keepUserDetails = false;
-    LogMessage(u"The tag details are not kept: the tag password holds characters that the settings file "
-               u"cannot store exactly");
-  }
+  const bool refused = keepUserDetails && !IsTagPasswordStorable(tagPassword);
+  keepUserDetails = keepUserDetails && !refused;
   FKeepUserDetails = keepUserDetails;
   FTagData = keepUserDetails ? tagData : std::u16string();
   FTagPassword = keepUserDetails ? tagPassword : std::u16string();
+  return !refused;
 }
 
 void TKolvexClientSettings::SaveSettings() {

@@ -36,8 +36,9 @@ public:
   // What the prompt's keep box asks for: kept, the tag details are stored; not kept, both are
   // emptied. A password that would not read back exactly from the file is not kept, since the
   // client would later answer with a password the user never typed: the details are then stored
-  // as with the box unchecked, and the log says so (without the password).
-  void SetUserDetails(bool keepUserDetails, const std::u16string& tagData, const std::u16string& tagPassword);
+  // as with the box unchecked, and the result is false, for the caller to report.
+  [[nodiscard]] bool SetUserDetails(bool keepUserDetails, const std::u16string& tagData,
+                                    const std::u16string& tagPassword);
 
   // Writes the user group, then the global group. When the settings folder cannot be created
   // nothing is written and nothing is reported; any other failure is raised, and a failed user

@@ -3,6 +3,7 @@
 // to polling.
 #include <exception>
 
+#include "logging/KolvexLog.h"
 #include "settings/KolvexClientSettings.h"
 #include "ui/MainForm.h"
 #include "ui/MainFormTexts.h"
@@ -151,6 +152,9 @@ void TfrmMain::StoreUserDetails(const std::u16string& tagData, const std::u16str
   if (!settings.AllowDetailsStorage() || tagData.empty()) {
     return;
   }
-  settings.SetUserDetails(cbKeepUserDetails.isChecked(), tagData, tagPassword);
+  if (!settings.SetUserDetails(cbKeepUserDetails.isChecked(), tagData, tagPassword)) {
+    LogMessage(u"The tag details are not kept: the tag password holds characters that the settings file "
+               u"cannot store exactly");
+  }
   settings.SaveSettings();
 }

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -322,6 +323,76 @@ TEST_F(LogManager, UnreadableSettingsLeaveTheDefaultsInForce) {
   Log(u"x");
   Flush();
   EXPECT_EQ(ReadLogLines(LogFile).size(), 5u);
+}
+
+// A named pipe would block the thread that opens it for good, so that the client would neither
+// link nor stop; a device would be read without end or swallow the lines. Neither is used: the
+// settings keep their defaults, the lines go to the error file, and the stop comes at once.
+TEST_F(LogManager, FilesThatAreNoRegularFilesNeverBlock) {
+  namespace fs = std::filesystem;
+  const std::string errorFile = LogFolder + "/KolvexMiniClient_ERROR.log";
+  struct Case {
+    const char* name;
+    std::string replaced;
+    std::function<void(const std::string& path)> make;
+    std::string written;  // the file that gets the lines
+  };
+  const auto fifo = [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); };
+  const Case cases[] = {
+      {"named pipe as log file", LogFile, fifo, errorFile},
+      {"device as log file", LogFile, [](const std::string& path) { fs::create_symlink("/dev/null", path); },
+       errorFile},
+      {"named pipe as logging.ini", SettingsFile, fifo, LogFile},
+      {"device as logging.ini", SettingsFile, [](const std::string& path) { fs::create_symlink("/dev/zero", path); },
+       LogFile},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(Home.Path() + "/kolvex");
+    fs::create_directories(LogFolder);
+    fs::create_directories(fs::path(SettingsFile).parent_path());
+    c.make(c.replaced);
+    const fs::file_type type = fs::symlink_status(c.replaced).type();
+    RunAsUnprivilegedUser(Home.Path(), [&] {
+      ::alarm(60);  // a thread that blocks ends this child, and so fails the test, instead of hanging it
+      Start();
+      EXPECT_TRUE(Manager->LoggingEnabled()) << c.name;
+      Log(u"x");
+      Manager.reset();
+      const std::vector<std::string> lines = ReadLogLines(c.written);
+      ASSERT_FALSE(lines.empty()) << c.name;
+      EXPECT_TRUE(IsHeaderLine(lines[0])) << c.name;
+      EXPECT_TRUE(AreMessages({lines.begin() + 1, lines.end()}, {"", "", Started(), "x", Stopped()})) << c.name;
+      EXPECT_EQ(fs::symlink_status(c.replaced).type(), type) << c.name << ": left as it was";
+    });
+  }
+}
+
+// The disk fills up in the middle of a line (here a file-size limit): the part written is taken
+// back, the line goes to the error file, and the next line starts whole on a line of its own.
+TEST_F(LogManager, ALineWrittenInPartLeavesTheNextLineWhole) {
+  RunAsUnprivilegedUser(Home.Path(), [&] {
+    Start();
+    Log(u"before");
+    Flush();
+    std::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails instead of ending the process
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlim_t unlimited = limit.rlim_cur;
+    limit.rlim_cur = static_cast<rlim_t>(std::filesystem::file_size(LogFile)) + 40;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    Log(u"a line that finds room for its first part only");
+    Flush();
+    limit.rlim_cur = unlimited;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    Log(u"after");
+    Manager.reset();
+    const std::vector<std::string> lines = ReadLogLines(LogFile);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(AreMessages({lines.begin() + 1, lines.end()}, {"", "", Started(), "before", "after", Stopped()}));
+    const std::vector<std::string> errorLines = ReadLogLines(LogFolder + "/KolvexMiniClient_ERROR.log");
+    ASSERT_EQ(errorLines.size(), 2u);
+    EXPECT_TRUE(AreMessages({errorLines[1]}, {"a line that finds room for its first part only"}));
+  });
 }
 
 TEST_F(LogManager, ValuesThatAreNoNumbersReadAsDefaultsAndStay) {

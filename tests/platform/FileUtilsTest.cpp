@@ -2,10 +2,12 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -135,23 +137,131 @@ TEST(FileUtils, WritesTheTargetOfASymbolicLink) {
   EXPECT_TRUE(fs::is_symlink(home.Path() + "/real/loop.ini"));
 }
 
+// Whether `call` raises an EKolvexException whose message names the file.
+::testing::AssertionResult FailsNaming(const std::function<void()>& call, const std::string& fileName) {
+  try {
+    call();
+  } catch (const EKolvexException& e) {
+    if (e.Message().find(Utf8ToUtf16(fileName)) != std::u16string::npos) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the message does not name the file: " << e.what();
+  }
+  return ::testing::AssertionFailure() << "no failure";
+}
+
+// A named pipe would block the open for good, a device would be read without end: whatever is
+// not a regular file fails at once, naming the file, and stays as it was.
+TEST(FileUtils, OnlyRegularFilesAreReadWrittenOrCopied) {
+  TTemporaryHome home;
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+  };
+  const Case cases[] = {
+      {"named pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+      {"device", [](const std::string& path) { fs::create_symlink("/dev/zero", path); }},
+      {"folder", [](const std::string& path) { fs::create_directory(path); }},
+  };
+  std::vector<fs::file_type> types;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string path = home.Path() + "/case" + std::to_string(i);
+    cases[i].make(path);
+    types.push_back(fs::symlink_status(path).type());
+  }
+  RunAsUnprivilegedUser(home.Path(), [&] {
+    ::alarm(60);  // a call that blocks ends this child, and so fails the test, instead of hanging it
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const std::string path = home.Path() + "/case" + std::to_string(i);
+      const std::u16string fileName = Utf8ToUtf16(path);
+      EXPECT_TRUE(FailsNaming([&] { ReadFileBytes(fileName, 1 << 20); }, path)) << cases[i].name;
+      EXPECT_TRUE(FailsNaming([&] { WriteFileAtomically(fileName, "new"); }, path)) << cases[i].name;
+      EXPECT_TRUE(FailsNaming([&] { AppendToFile(fileName, "header\n", "line\n"); }, path)) << cases[i].name;
+      EXPECT_FALSE(CopyFileTo(fileName, fileName + u".copy")) << cases[i].name;
+      EXPECT_FALSE(fs::exists(path + ".copy")) << cases[i].name;
+      EXPECT_FALSE(IsFileWritable(fileName)) << cases[i].name;
+      EXPECT_EQ(fs::symlink_status(path).type(), types[i]) << cases[i].name << ": left as it was";
+    }
+  });
+  ::alarm(0);
+
+  const std::string large = home.Path() + "/large.ini";
+  WriteTestFile(large, "");
+  fs::resize_file(large, 2 << 20);  // sparse: no disk space used
+  EXPECT_TRUE(FailsNaming([&] { ReadFileBytes(Utf8ToUtf16(large), 1 << 20); }, large)) << "too large";
+  EXPECT_EQ(ReadFileBytes(Utf8ToUtf16(large), 2 << 20)->size(), std::size_t{2 << 20});
+}
+
+// In a folder that takes no new file the write goes in place: without room for the whole new
+// content (here a file-size limit; a full disk in the settings tests) it must fail before the
+// first byte changes.
+TEST(FileUtils, AnInPlaceWriteWithoutRoomLeavesTheFileAsItWas) {
+  TTemporaryHome home;
+  namespace fs = std::filesystem;
+  const std::string folder = home.Path() + "/ini";
+  const std::string fileName = folder + "/settings.ini";
+  WriteTestFile(fileName, "tag password=zfv97Pv1OA==\n");
+  RunAsUnprivilegedUser(home.Path(), [&] {
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    std::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails instead of ending the process
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    limit.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+
+    EXPECT_TRUE(FailsNaming([&] { WriteFileAtomically(Utf8ToUtf16(fileName), std::string(100, 'n')); }, fileName));
+    EXPECT_EQ(ReadTestFile(fileName), "tag password=zfv97Pv1OA==\n") << "byte for byte as it was";
+    WriteFileAtomically(Utf8ToUtf16(fileName), "tag password=\n");
+    EXPECT_EQ(ReadTestFile(fileName), "tag password=\n") << "content that has room is written in place";
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1) << "no temporary file left";
+  });
+}
+
+// A line that finds no room is taken back, and a line that was cut short anyway (a crash) is
+// ended before the next one, so that every line starts on a line of its own.
+TEST(FileUtils, AnAppendWrittenInPartIsTakenBack) {
+  TTemporaryHome home;
+  const std::string fileName = home.Path() + "/a.log";
+  WriteTestFile(fileName, "header\nfirst\n");
+  RunAsUnprivilegedUser(home.Path(), [&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlim_t unlimited = limit.rlim_cur;
+    limit.rlim_cur = 24;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    EXPECT_TRUE(FailsNaming([&] { AppendToFile(Utf8ToUtf16(fileName), "header\n", "a line longer than the room\n"); },
+                            fileName));
+    EXPECT_EQ(ReadTestFile(fileName), "header\nfirst\n") << "the part written is taken back";
+    limit.rlim_cur = unlimited;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    AppendToFile(Utf8ToUtf16(fileName), "header\n", "next\n");
+    EXPECT_EQ(ReadTestFile(fileName), "header\nfirst\nnext\n");
+
+    WriteTestFile(fileName, "header\ncut sho");
+    AppendToFile(Utf8ToUtf16(fileName), "header\n", "next\n");
+    EXPECT_EQ(ReadTestFile(fileName), "header\ncut sho\nnext\n");
+  });
+}
+
 TEST(FileUtils, ReadCopyAndDelete) {
   TTemporaryHome home;
   const std::u16string source = Utf8ToUtf16(home.Path() + "/a.log");
   const std::u16string copy = Utf8ToUtf16(home.Path() + "/his/a.log");
-  EXPECT_FALSE(ReadFileBytes(source).has_value());
+  EXPECT_FALSE(ReadFileBytes(source, 1 << 20).has_value());
   EXPECT_FALSE(CopyFileTo(source, copy)) << "missing source";
   WriteTestFile(home.Path() + "/a.log", std::string(200000, 'y'));
   EXPECT_FALSE(CopyFileTo(source, copy)) << "missing destination folder";
   ASSERT_TRUE(ForceDirectories(ExtractFilePath(copy)));
   EXPECT_TRUE(CopyFileTo(source, copy));
-  EXPECT_EQ(ReadFileBytes(copy), std::string(200000, 'y'));
+  EXPECT_EQ(ReadFileBytes(copy, 1 << 20), std::string(200000, 'y'));
   WriteTestFile(home.Path() + "/a.log", "newer");
   EXPECT_FALSE(CopyFileTo(source, copy)) << "an existing copy is never replaced";
-  EXPECT_EQ(ReadFileBytes(copy), std::string(200000, 'y'));
+  EXPECT_EQ(ReadFileBytes(copy, 1 << 20), std::string(200000, 'y'));
   EXPECT_TRUE(EmptyFile(source));
   AppendToFile(source, "header\n", "line\n");
-  EXPECT_EQ(ReadFileBytes(source), "header\nline\n") << "an emptied file starts again with its header";
+  EXPECT_EQ(ReadFileBytes(source, 1 << 20), "header\nline\n") << "an emptied file starts again with its header";
   EXPECT_TRUE(FileExists(copy));
   EXPECT_TRUE(DeleteFile(copy));
   EXPECT_FALSE(FileExists(copy));

@@ -114,6 +114,7 @@ TEST_F(IniFile, ReadsIntegersAndBooleansInTheirForms) {
 TEST_F(IniFile, ReadsOtherEncodingsWithoutLosingCharacters) {
   EXPECT_EQ(Load(Bom + "[s]\nk=\xC3\xA9\xEF\xBF\xBD\n").ReadString(u"s", u"k", u""), u"\u00E9\uFFFD");
   EXPECT_EQ(Load("[s]\nk=caf\xE9\n").ReadString(u"s", u"k", u""), u"caf\u00E9") << "not UTF-8: Windows-1252";
+  EXPECT_EQ(Load("[s]\nk=\xEF\xBF\xBD\n").ReadString(u"s", u"k", u""), u"\uFFFD") << "a U+FFFD of the file's own";
   EXPECT_EQ(Load(Bom + "[s]\nk=\xC3\xA9\xE9x\xE2\x82\xAC\n").ReadString(u"s", u"k", u""), u"\u00E9\uFFFDx\u20AC")
       << "with the UTF-8 mark a stray byte stands alone";
   EXPECT_EQ(Load(std::string("\xFF\xFE[\0s\0]\0\n\0k\0=\0\xAC\x20", 16)).ReadString(u"s", u"k", u""), u"\u20AC");

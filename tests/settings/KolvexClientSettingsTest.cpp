@@ -1,15 +1,19 @@
 #include "settings/KolvexClientSettings.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/KolvexException.h"
 #include "platform/TextConversion.h"
+#include "support/SmallFileSystem.h"
 #include "support/TemporaryHome.h"
+#include "support/UnprivilegedChild.h"
 
 namespace {
 
@@ -215,27 +219,23 @@ TEST_F(KolvexClientSettings, AKeptPasswordIsKeptExactlyOrNotAtAll) {
   std::vector<std::u16string> logged;
   SetLogEntryObserver([&](TLogLevel, std::int32_t, const std::u16string& message) { logged.push_back(message); });
   for (const Case& c : cases) {
-    logged.clear();
     TKolvexClientSettings& settings = Restart();
-    settings.SetUserDetails(true, u"card", c.password);
+    EXPECT_EQ(settings.SetUserDetails(true, u"card", c.password), c.kept) << c.name << ": the outcome is reported";
     settings.SaveSettings();
     const TKolvexClientSettings& next = Restart();
     EXPECT_EQ(next.KeepUserDetails(), c.kept) << c.name;
     EXPECT_EQ(next.TagData(), c.kept ? u"card" : u"") << c.name;
     EXPECT_EQ(next.TagPassword(), c.kept ? c.password : u"") << c.name;
-    EXPECT_EQ(logged.size(), c.kept ? 0u : 1u) << c.name;
-    for (const std::u16string& message : logged) {
-      EXPECT_EQ(message.find(c.password), std::u16string::npos) << c.name << ": the log never holds the password";
-    }
     if (!c.kept) {
       EXPECT_NE(ReadTestFile(IniFile).find("keep user details=0\ntag data=\ntag password=\n"), std::string::npos)
           << c.name;
     }
   }
   SetLogEntryObserver({});
+  EXPECT_TRUE(logged.empty()) << "the settings report to their caller and log nothing themselves";
 
   TKolvexClientSettings& settings = Restart();
-  settings.SetUserDetails(false, u"card", u"pw");
+  EXPECT_TRUE(settings.SetUserDetails(false, u"card", u"pw")) << "not keeping is what was asked";
   EXPECT_FALSE(settings.KeepUserDetails());
   EXPECT_EQ(settings.TagData(), u"") << "an unchecked box forgets the details";
   EXPECT_EQ(settings.TagPassword(), u"");
@@ -304,6 +304,72 @@ TEST_F(KolvexClientSettings, FolderThatCannotBeCreated) {
   EXPECT_EQ(ReadTestFile(blocked), "a file where the home folder should be");
   EXPECT_EQ(ReadTestFile(IniFile), FirstRunFile);
   EXPECT_EQ(settings.ServerAddress(), u"changed");
+}
+
+// Another editor left a Latin-1 byte in a comment of a file without the UTF-8 mark: every valid
+// UTF-8 character still reads as such, and is written back so.
+TEST_F(KolvexClientSettings, AStrayByteKeepsEveryUtf8Character) {
+  WriteTestFile(IniFile, "[general]\n; edited in caf\xE9\ntag data=Zo\xC3\xAB Gr\xC3\xBCnwald\n");
+  EXPECT_EQ(GKolvexClientSettings().TagData(), u"Zo\u00EB Gr\u00FCnwald");
+  EXPECT_NE(ReadTestFile(IniFile).find("; edited in caf\xC3\xA9\ntag data=Zo\xC3\xAB Gr\xC3\xBCnwald\n"),
+            std::string::npos);
+  EXPECT_EQ(Restart().TagData(), u"Zo\u00EB Gr\u00FCnwald");
+}
+
+// A named pipe would block the start for good and a device would be read until the memory runs
+// out: the start fails at once, naming the file, as it does for a folder.
+TEST_F(KolvexClientSettings, ASettingsFileThatIsNoRegularFileFailsTheStart) {
+  namespace fs = std::filesystem;
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"named pipe", [this] { ASSERT_EQ(::mkfifo(IniFile.c_str(), 0600), 0); }},
+      {"device", [this] { fs::create_symlink("/dev/zero", IniFile); }},
+      {"folder", [this] { fs::create_directory(IniFile); }},
+  };
+  for (const auto& [name, make] : cases) {
+    fs::remove_all(IniFolder);
+    fs::create_directories(IniFolder);
+    make();
+    const fs::file_type type = fs::symlink_status(IniFile).type();
+    RunAsUnprivilegedUser(Home.Path(), [&] {
+      ::alarm(60);  // a start that blocks ends this child, and so fails the test, instead of hanging it
+      try {
+        GKolvexClientSettings();
+        ADD_FAILURE() << name << ": the start must fail";
+      } catch (const EKolvexException& e) {
+        EXPECT_NE(e.Message().find(Utf8ToUtf16(IniFile)), std::u16string::npos) << name << ": " << e.what();
+      }
+      EXPECT_EQ(fs::symlink_status(IniFile).type(), type) << name << ": left as it was";
+    });
+  }
+}
+
+// The settings folder is read-only, so the file is rewritten in place, and the disk is full: a
+// save must leave the file byte for byte as it was, and the stored password must read back.
+TEST_F(KolvexClientSettings, AFullDiskLeavesTheFileAsItWas) {
+  const bool ran = RunOnSmallFileSystem(Home.Path(), 64 * 1024, [this] {
+    TKolvexClientSettings& settings = GKolvexClientSettings();
+    ASSERT_TRUE(settings.SetUserDetails(true, u"tag", u"Secret12"));
+    settings.SaveSettings();
+    FreeKolvexClientSettings();
+    FillFileSystem(Home.Path() + "/filler");
+    const std::string before = ReadTestFile(IniFile);
+    RunAsUnprivilegedUser(Home.Path(), [&] {
+      std::filesystem::permissions(IniFolder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+      TKolvexClientSettings& running = Restart();
+      EXPECT_EQ(ReadTestFile(IniFile), before) << "a start rewrites the file in place, with the room it has";
+      // Beyond the file's last page, which a file system fills before it needs a new one.
+      const std::u16string longerTag = u"Zo\u00EB Gr\u00FCnwald " + std::u16string(8192, u'x');
+      ASSERT_TRUE(running.SetUserDetails(true, longerTag, u"Secret12 and more"));
+      EXPECT_THROW(running.SaveSettings(), EKolvexException);
+      EXPECT_EQ(ReadTestFile(IniFile), before) << "byte for byte as it was";
+      const TKolvexClientSettings& next = Restart();
+      EXPECT_EQ(next.TagData(), u"tag");
+      EXPECT_EQ(next.TagPassword(), u"Secret12");
+    });
+  });
+  if (!ran) {
+    GTEST_SKIP() << "no mount namespace for a small file system here";
+  }
 }
 
 TEST_F(KolvexClientSettings, OtherSaveFailuresReachTheCaller) {

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "MainFormFixture.h"
+#include "logging/KolvexLog.h"
 #include "platform/TextConversion.h"
 #include "ui/MainFormArtwork.h"
 #include "ui/ShownDocumentName.h"
@@ -445,9 +446,14 @@ TEST_F(MainFormPrompt, APasswordTheFileCannotHoldIsAnsweredAsTypedButNotKept) {
   Form->ebTagData.setText(QStringLiteral("typed-tag"));
   Form->ebTagPassword.setText(QString::fromUtf16(u"\u0410pw"));
   Form->cbKeepUserDetails.setChecked(true);
+  std::vector<std::u16string> logged;
+  SetLogEntryObserver([&](TLogLevel, std::int32_t, const std::u16string& message) { logged.push_back(message); });
   Form->imgOkClick();
+  SetLogEntryObserver({});
 
   EXPECT_EQ(action->TagPassword(), u"\u0410pw");
+  ASSERT_EQ(logged.size(), 1u) << "the window says why the details were not kept";
+  EXPECT_EQ(logged[0].find(u"\u0410pw"), std::u16string::npos) << "the log never holds the password";
   FreeKolvexClientSettings();
   EXPECT_FALSE(GKolvexClientSettings().KeepUserDetails());
   EXPECT_EQ(GKolvexClientSettings().TagData(), u"");
