@@ -47,19 +47,19 @@ TLogManager::TLogManager(std::u16string customLogFileName, TLogWriterTimings tim
   LogLine(llMessage, u"STARTED " + ApplicationNameAndVersion(), 0, u"", u"");
 }
 
-// The counts of what the bounds left out, then the stop line, go in with the flag set under the
-// cache lock, so that no entry can follow the stop line.
+// The counts of what the bounds left out, then the stop line, go in under the cache lock together
+// with the flag that keeps the writer from adding counts of its own: the stop line stays last.
 TLogManager::~TLogManager() {
-  FStopDeadline = (std::chrono::steady_clock::now() + FBounds.StopBudget).time_since_epoch().count();
-  try {
-    const std::u16string stopLine = u"STOPPED " + ApplicationNameAndVersion();
+  FStopDeadline = (FBounds.Clock() + FBounds.StopBudget).time_since_epoch().count();
+  {
     std::lock_guard<std::mutex> lock(GLogCacheLock);
-    if (!FLogShuttingDown && FLoggingEnabled) {
-      AddCounts(FLogCache, FRepeatLimiter.TakeAll());
-      FLogCache.Add(NewEntry(llMessage, stopLine, 0, u"", u""));
+    try {
+      if (FLoggingEnabled) {
+        AddCounts(FLogCache, FRepeatLimiter.TakeAll());
+        FLogCache.Add(NewEntry(llMessage, u"STOPPED " + ApplicationNameAndVersion(), 0, u"", u""));
+      }
+    } catch (...) {
     }
-    FLogShuttingDown = true;
-  } catch (...) {
     FLogShuttingDown = true;
   }
   FLogWriterThread->TerminateAndWait();  // its last flush writes the stop line
@@ -98,11 +98,8 @@ bool TLogManager::LogLine(TLogLevel logLevel, const std::u16string& logMessage, 
   }
   auto entry = NewEntry(logLevel, logMessage, logCode, location, exClassName);
   const TLogKind kind = LogKindOf(logLevel, logCode, logMessage, location);
-  const auto now = TLogRepeatLimiter::TClock::now();
+  const auto now = FBounds.Clock();
   std::lock_guard<std::mutex> lock(GLogCacheLock);
-  if (FLogShuttingDown) {
-    return false;
-  }
   std::uint64_t leftOutBefore = 0;
   switch (FRepeatLimiter.Admit(kind, now, leftOutBefore)) {
     case TLogRepeatLimiter::TAdmission::LeaveOut:
@@ -150,7 +147,7 @@ void TLogManager::InternLogMessages(const TLogMessages* logMessages) {
   WriteBatch(*logMessages);
   TLogMessages counts;
   {
-    const auto now = TLogRepeatLimiter::TClock::now();
+    const auto now = FBounds.Clock();
     std::lock_guard<std::mutex> lock(GLogCacheLock);
     if (!FLogShuttingDown) {  // else the stop has put them before the stop line
       AddCounts(counts, FRepeatLimiter.TakeSettled(now));
@@ -176,7 +173,7 @@ void TLogManager::WriteBatch(const TLogMessages& batch) {
 }
 
 bool TLogManager::PastStopDeadline() const noexcept {
-  return std::chrono::steady_clock::now().time_since_epoch().count() > FStopDeadline;
+  return FBounds.Clock().time_since_epoch().count() >= FStopDeadline;
 }
 
 // The file names follow the folder in force also when "logging.ini" cannot be written back.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,6 +23,8 @@ struct TLogBounds {
   // How long the writer goes on writing once the log stops; the rest is counted, the stop line
   // still written last.
   std::chrono::milliseconds StopBudget{1000};
+  // The clock of the two above; tests move it by hand.
+  std::function<TLogRepeatLimiter::TClock::time_point()> Clock = TLogRepeatLimiter::TClock::now;
 };
 
 // The client's log: reads "logging.ini", gathers entries in a cache and lets its writer thread
@@ -73,8 +76,8 @@ private:
   const TLogBounds FBounds;
   TLogRepeatLimiter FRepeatLimiter;   // guarded by GLogCacheLock
   std::uint64_t FEntriesDropped = 0;  // guarded by GLogCacheLock
-  // Steady-clock ticks after which a stopping log writes no more than the last line of a batch.
-  std::atomic<std::chrono::steady_clock::rep> FStopDeadline{std::chrono::steady_clock::duration::max().count()};
+  // Clock ticks from which a stopping log writes no more than the last line of a batch.
+  std::atomic<TLogRepeatLimiter::TClock::rep> FStopDeadline{TLogRepeatLimiter::TClock::duration::max().count()};
   const std::u16string FCustomLogFileName;
 
   mutable std::mutex FNamesLock;  // entries copy the names while a refresh replaces them
