@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <regex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -142,15 +141,22 @@ TEST_F(KolvexLog, AFloodOfOneKindFromSeveralThreadsLeavesAFewLinesAndACount) {
   EXPECT_LT(std::chrono::steady_clock::now() - stopStart, std::chrono::seconds(3)) << "no backlog to write";
 
   const std::vector<std::string> lines = ReadLogLines(LogFile);
-  const std::regex counted(".*\\| TKolvexClientCommandConsumerThread\\.Execute --> ([0-9]+) more lines of this kind left out");
+  const std::string place = "| TKolvexClientCommandConsumerThread.Execute --> ";
+  const std::string countEnd = " more lines of this kind left out";
   std::uint64_t written = 0;
   std::uint64_t leftOut = 0;
   for (const std::string& line : lines) {
-    std::smatch match;
-    if (std::regex_match(line, match, counted)) {
-      leftOut += std::stoull(match[1]);
-    } else if (line.find("| TKolvexClientCommandConsumerThread.Execute --> Exception: ") != std::string::npos) {
+    const std::size_t at = line.find(place);
+    if (at == std::string::npos) {
+      continue;
+    }
+    const std::string text = line.substr(at + place.size());
+    if (text.rfind("Exception: ", 0) == 0) {
       ++written;
+    } else {
+      ASSERT_GT(text.size(), countEnd.size()) << line;
+      ASSERT_EQ(text.substr(text.size() - countEnd.size()), countEnd) << line;
+      leftOut += std::stoull(text.substr(0, text.size() - countEnd.size()));
     }
   }
   EXPECT_EQ(written + leftOut, std::uint64_t{Threads} * PerThread) << "every line is written or counted";
