@@ -26,8 +26,8 @@ TLogManager::TLogManager() : TLogManager(std::u16string()) {}
 // A logging.ini that cannot be read or written back, or a log that cannot be written at all,
 // must not keep the client from logging later: the defaults stay in force and every later line
 // tries the files again.
-TLogManager::TLogManager(std::u16string customLogFileName, TLogWriterTimings timings)
-    : FCustomLogFileName(std::move(customLogFileName)) {
+TLogManager::TLogManager(std::u16string customLogFileName, TLogWriterTimings timings, TLogBounds bounds)
+    : FBounds(bounds), FRepeatLimiter(bounds.Repeats), FCustomLogFileName(std::move(customLogFileName)) {
   try {
     ReadSettings();
   } catch (...) {
@@ -47,12 +47,21 @@ TLogManager::TLogManager(std::u16string customLogFileName, TLogWriterTimings tim
   LogLine(llMessage, u"STARTED " + ApplicationNameAndVersion(), 0, u"", u"");
 }
 
+// The counts of what the bounds left out, then the stop line, go in under the cache lock together
+// with the flag that keeps the writer from adding counts of its own: the stop line stays last.
 TLogManager::~TLogManager() {
-  try {
-    LogLine(llMessage, u"STOPPED " + ApplicationNameAndVersion(), 0, u"", u"");
-  } catch (...) {
+  FStopDeadline = (FBounds.Clock() + FBounds.StopBudget).time_since_epoch().count();
+  {
+    std::lock_guard<std::mutex> lock(GLogCacheLock);
+    try {
+      if (FLoggingEnabled) {
+        AddCounts(FLogCache, FRepeatLimiter.TakeAll());
+        FLogCache.Add(NewEntry(llMessage, u"STOPPED " + ApplicationNameAndVersion(), 0, u"", u""));
+      }
+    } catch (...) {
+    }
+    FLogShuttingDown = true;
   }
-  FLogShuttingDown = true;
   FLogWriterThread->TerminateAndWait();  // its last flush writes the stop line
   FLogWriterThread.reset();
 }
@@ -62,11 +71,9 @@ std::u16string TLogManager::ApplicationNameAndVersion() const {
   return FApplicationName + u" " + FApplicationVersion;
 }
 
-bool TLogManager::LogLine(TLogLevel logLevel, const std::u16string& logMessage, std::int32_t logCode,
-                          const std::u16string& location, const std::u16string& exClassName) {
-  if (FLogShuttingDown || !FLoggingEnabled) {
-    return false;
-  }
+std::unique_ptr<TLogMessage> TLogManager::NewEntry(TLogLevel logLevel, const std::u16string& logMessage,
+                                                   std::int32_t logCode, const std::u16string& location,
+                                                   const std::u16string& exClassName) const {
   auto entry = std::make_unique<TLogMessage>();
   entry->SetLogLevel(logLevel);
   entry->SetLogMessage(logMessage);
@@ -79,19 +86,94 @@ bool TLogManager::LogLine(TLogLevel logLevel, const std::u16string& logMessage, 
   }
   entry->SetLocation(location);
   entry->SetExClassName(exClassName);
+  return entry;
+}
+
+// Lines of one kind beyond their turn are only counted, and a full cache drops the entry: a flood
+// costs the caller a look-up, not memory. The count of a kind goes in before its next line.
+bool TLogManager::LogLine(TLogLevel logLevel, const std::u16string& logMessage, std::int32_t logCode,
+                          const std::u16string& location, const std::u16string& exClassName) {
+  if (FLogShuttingDown || !FLoggingEnabled) {
+    return false;
+  }
+  auto entry = NewEntry(logLevel, logMessage, logCode, location, exClassName);
+  const TLogKind kind = LogKindOf(logLevel, logCode, logMessage, location);
+  const auto now = FBounds.Clock();
   std::lock_guard<std::mutex> lock(GLogCacheLock);
+  std::uint64_t leftOutBefore = 0;
+  switch (FRepeatLimiter.Admit(kind, now, leftOutBefore)) {
+    case TLogRepeatLimiter::TAdmission::LeaveOut:
+      return true;
+    case TLogRepeatLimiter::TAdmission::NoRoom:
+      ++FEntriesDropped;
+      return true;
+    case TLogRepeatLimiter::TAdmission::Write:
+      break;
+  }
+  if (leftOutBefore > 0) {
+    AddCounts(FLogCache, {{kind, leftOutBefore}});
+  }
+  if (FLogCache.Bytes() + entry->Footprint() > FBounds.MaxCacheBytes) {
+    ++FEntriesDropped;
+    return true;
+  }
   FLogCache.Add(std::move(entry));
   return true;
 }
 
-// A line that can be written nowhere ends the batch; its remaining entries are lost.
+// Count lines are few (one per kind and turn, and one for the dropped entries), so they go in
+// beyond the cache's bound, which would otherwise lose the counts of a flood.
+void TLogManager::AddCounts(TLogMessages& into, const std::vector<TLogRepeatLimiter::TLeftOut>& leftOut) {
+  for (const auto& [kind, count] : leftOut) {
+    const std::u16string text = Utf8ToUtf16(std::to_string(count)) + u" more lines of this kind left out";
+    into.Add(NewEntry(kind.Level, kind.Location.empty() ? text : kind.Location + u" --> " + text, kind.Code, u"", u""));
+  }
+  if (FEntriesDropped > 0) {
+    into.Add(NewEntry(llError,
+                      u"TLogManager --> " + Utf8ToUtf16(std::to_string(FEntriesDropped)) +
+                          u" entries dropped: more came in than the log can hold",
+                      7, u"", u""));
+    FEntriesDropped = 0;
+  }
+}
+
+// After each batch, the counts of kinds that have stopped repeating and of dropped entries, so
+// that a flood that ends is reported within about a second. A line that can be written nowhere
+// ends the batch; its remaining entries are lost.
 void TLogManager::InternLogMessages(const TLogMessages* logMessages) {
   if (logMessages == nullptr) {
     return;
   }
-  for (std::int32_t i = 0; i < logMessages->Count(); ++i) {
-    WriteLineToLogFile(FormatLogLine(logMessages->Items(i)));
+  WriteBatch(*logMessages);
+  TLogMessages counts;
+  {
+    const auto now = FBounds.Clock();
+    std::lock_guard<std::mutex> lock(GLogCacheLock);
+    if (!FLogShuttingDown) {  // else the stop has put them before the stop line
+      AddCounts(counts, FRepeatLimiter.TakeSettled(now));
+    }
   }
+  WriteBatch(counts);
+}
+
+// Once the log is stopping and its budget is spent, the rest of a batch is only counted; its last
+// line, the stop line in the last batch, is still written.
+void TLogManager::WriteBatch(const TLogMessages& batch) {
+  const std::int32_t count = batch.Count();
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (i + 1 < count && PastStopDeadline()) {
+      WriteLineToLogFile(FormatLogLine(*NewEntry(llError,
+                                                 u"TLogManager --> " + Utf8ToUtf16(std::to_string(count - 1 - i)) +
+                                                     u" entries not written: the log was stopping",
+                                                 7, u"", u"")));
+      i = count - 1;
+    }
+    WriteLineToLogFile(FormatLogLine(batch.Items(i)));
+  }
+}
+
+bool TLogManager::PastStopDeadline() const noexcept {
+  return FBounds.Clock().time_since_epoch().count() >= FStopDeadline;
 }
 
 // The file names follow the folder in force also when "logging.ini" cannot be written back.
@@ -234,17 +316,9 @@ std::u16string TLogManager::NewHistoryFileName(const std::u16string& historyBase
 // A note of the log's own, in the error file beside the log; it must not keep the line from
 // being written, so its own failure is dropped.
 void TLogManager::ReportToErrorFile(const std::u16string& errorFileName, const std::u16string& message) {
-  TLogMessage entry;
-  entry.SetLogLevel(llMessage);
-  entry.SetLogMessage(message);
-  entry.SetDateTime(Now());
-  {
-    std::lock_guard<std::mutex> lock(FNamesLock);
-    entry.SetApplicationName(FApplicationName);
-    entry.SetApplicationVersion(FApplicationVersion);
-  }
+  const auto entry = NewEntry(llMessage, message, 0, u"", u"");
   try {
-    AppendToFile(errorFileName, HeaderLine(), Utf16ToUtf8(FormatLogLine(entry)) + "\n");
+    AppendToFile(errorFileName, HeaderLine(), Utf16ToUtf8(FormatLogLine(*entry)) + "\n");
   } catch (...) {
   }
 }

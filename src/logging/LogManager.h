@@ -1,14 +1,31 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "logging/LogMessages.h"
+#include "logging/LogRepeatLimiter.h"
 #include "logging/LogWriterThread.h"
+
+// How much the log takes in, whoever logs: no caller can flood its memory, the disk or the stop.
+struct TLogBounds {
+  // Entries of one kind: a few in a burst, then about one a second, and a count of the rest.
+  TLogRepeatLimiter::TSettings Repeats;
+  // The memory of the entries that wait for the writer; beyond it entries are dropped and counted.
+  std::size_t MaxCacheBytes = 4 * 1024 * 1024;
+  // How long the writer goes on writing once the log stops; the rest is counted, the stop line
+  // still written last.
+  std::chrono::milliseconds StopBudget{1000};
+  // The clock of the two above; tests move it by hand.
+  std::function<TLogRepeatLimiter::TClock::time_point()> Clock = TLogRepeatLimiter::TClock::now;
+};
 
 // The client's log: reads "logging.ini", gathers entries in a cache and lets its writer thread
 // format and append them to the log file about once a second, with rotation into the history
@@ -20,13 +37,14 @@ class TLogManager {
 public:
   TLogManager();
   // The log, history and error files carry the custom base name instead of the application's.
-  explicit TLogManager(std::u16string customLogFileName, TLogWriterTimings timings = {});
+  explicit TLogManager(std::u16string customLogFileName, TLogWriterTimings timings = {}, TLogBounds bounds = {});
   ~TLogManager();
   TLogManager(const TLogManager&) = delete;
   TLogManager& operator=(const TLogManager&) = delete;
 
-  // Adds an entry to the cache; nothing is formatted and no file is touched here. Returns
-  // whether an entry was made: entries are dropped while logging is disabled or shutting down.
+  // Adds an entry to the cache, within the bounds; nothing is formatted and no file is touched
+  // here. Returns whether the log took the entry: false while logging is disabled or shutting
+  // down. An entry that the bounds leave out is taken too: it is counted in the log.
   bool LogLine(TLogLevel logLevel, const std::u16string& logMessage, std::int32_t logCode,
                const std::u16string& location, const std::u16string& exClassName);
 
@@ -37,6 +55,12 @@ public:
 
 private:
   void InternLogMessages(const TLogMessages* logMessages);
+  void WriteBatch(const TLogMessages& batch);
+  bool PastStopDeadline() const noexcept;
+  std::unique_ptr<TLogMessage> NewEntry(TLogLevel logLevel, const std::u16string& logMessage, std::int32_t logCode,
+                                        const std::u16string& location, const std::u16string& exClassName) const;
+  // The lines that count what the bounds left out; called under GLogCacheLock.
+  void AddCounts(TLogMessages& into, const std::vector<TLogRepeatLimiter::TLeftOut>& leftOut);
   void UpdateSettings();
   void Cleanup();
   void ReadSettings();
@@ -49,6 +73,11 @@ private:
   std::u16string ApplicationNameAndVersion() const;
 
   TLogMessages FLogCache;  // guarded by GLogCacheLock
+  const TLogBounds FBounds;
+  TLogRepeatLimiter FRepeatLimiter;   // guarded by GLogCacheLock
+  std::uint64_t FEntriesDropped = 0;  // guarded by GLogCacheLock
+  // Clock ticks from which a stopping log writes no more than the last line of a batch.
+  std::atomic<TLogRepeatLimiter::TClock::rep> FStopDeadline{TLogRepeatLimiter::TClock::duration::max().count()};
   const std::u16string FCustomLogFileName;
 
   mutable std::mutex FNamesLock;  // entries copy the names while a refresh replaces them

@@ -8,7 +8,14 @@
 
 std::mutex GLogCacheLock;
 
+std::size_t TLogMessage::Footprint() const noexcept {
+  const std::size_t characters = FLogMessage.size() + FApplicationVersion.size() + FApplicationName.size() +
+                                 FLocation.size() + FExClassName.size();
+  return sizeof(TLogMessage) + sizeof(std::unique_ptr<TLogMessage>) + characters * sizeof(char16_t);
+}
+
 std::int32_t TLogMessages::Add(std::unique_ptr<TLogMessage> entry) {
+  FBytes += entry->Footprint();
   FItems.push_back(std::move(entry));
   return Count() - 1;
 }
@@ -19,11 +26,12 @@ std::int32_t TLogMessages::Remove(const TLogMessage* entry) {
     return -1;
   }
   const auto index = static_cast<std::int32_t>(found - FItems.begin());
+  FBytes -= (*found)->Footprint();
   FItems.erase(found);
   return index;
 }
 
-TLogMessage& TLogMessages::Items(std::int32_t index) const {
+const TLogMessage& TLogMessages::Items(std::int32_t index) const {
   if (index < 0 || index >= Count()) {
     throw EKolvexException(u"List index out of bounds (" + Utf8ToUtf16(std::to_string(index)) + u")");
   }
@@ -38,5 +46,6 @@ void TLogMessages::CopyFrom(const TLogMessages* source) {
   FItems.reserve(FItems.size() + count);
   for (std::size_t i = 0; i < count; ++i) {
     FItems.push_back(std::make_unique<TLogMessage>(*source->FItems[i]));
+    FBytes += FItems.back()->Footprint();
   }
 }

@@ -49,6 +49,9 @@ public:
 
   bool operator==(const TLogMessage&) const = default;
 
+  // About the memory the entry takes, texts included; what bounds the log's cache.
+  std::size_t Footprint() const noexcept;
+
 private:
   TLogLevel FLogLevel = llException;
   std::int32_t FLogCode = 0;
@@ -68,13 +71,20 @@ public:
   std::int32_t Add(std::unique_ptr<TLogMessage> entry);
   // Removes and frees the first entry that is this object; returns its former index, or -1.
   std::int32_t Remove(const TLogMessage* entry);
-  // Raises an EKolvexException for an index outside 0 .. Count - 1.
-  TLogMessage& Items(std::int32_t index) const;
+  // Raises an EKolvexException for an index outside 0 .. Count - 1. Read only, so that Bytes
+  // stays true.
+  const TLogMessage& Items(std::int32_t index) const;
   std::int32_t Count() const noexcept { return static_cast<std::int32_t>(FItems.size()); }
-  void Clear() noexcept { FItems.clear(); }
+  // The footprints of the entries held.
+  std::size_t Bytes() const noexcept { return FBytes; }
+  void Clear() noexcept {
+    FItems.clear();
+    FBytes = 0;
+  }
   // Appends a copy of every entry of the source, in order; nothing for a null source.
   void CopyFrom(const TLogMessages* source);
 
 private:
   std::vector<std::unique_ptr<TLogMessage>> FItems;
+  std::size_t FBytes = 0;
 };

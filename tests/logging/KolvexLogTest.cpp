@@ -1,5 +1,6 @@
 #include "logging/KolvexLog.h"
 
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -114,6 +115,56 @@ TEST_F(KolvexLog, LoggingNeverFailsItsCaller) {
   EXPECT_NO_THROW(FreeLogManager());
   EXPECT_EQ(seen, (std::vector<std::u16string>{u"nowhere to write", u"still nowhere"}));
   EXPECT_EQ(ReadTestFile(blocked), "a file where the home folder should be");
+}
+
+// A server that makes the link fail as fast as it can, with values that change every time: the log
+// keeps a few lines and a count, holds no backlog and stops at once with the stop line last.
+TEST_F(KolvexLog, AFloodOfOneKindFromSeveralThreadsLeavesAFewLinesAndACount) {
+  constexpr int Threads = 4;
+  constexpr int PerThread = 25000;
+  const auto floodStart = std::chrono::steady_clock::now();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < Threads; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < PerThread; ++i) {
+        LogError(2, u"TKolvexClientCommandConsumerThread.Execute --> Exception: Invalid payload of command " +
+                        Utf8ToUtf16(std::to_string(1000 + t)) + u": field " + Utf8ToUtf16(std::to_string(i)));
+      }
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  const auto floodSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - floodStart).count();
+  const auto stopStart = std::chrono::steady_clock::now();
+  FreeLogManager();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopStart, std::chrono::seconds(3)) << "no backlog to write";
+
+  const std::vector<std::string> lines = ReadLogLines(LogFile);
+  const std::string place = "| TKolvexClientCommandConsumerThread.Execute --> ";
+  const std::string countEnd = " more lines of this kind left out";
+  std::uint64_t written = 0;
+  std::uint64_t leftOut = 0;
+  for (const std::string& line : lines) {
+    const std::size_t at = line.find(place);
+    if (at == std::string::npos) {
+      continue;
+    }
+    const std::string text = line.substr(at + place.size());
+    if (text.rfind("Exception: ", 0) == 0) {
+      ++written;
+    } else {
+      ASSERT_GT(text.size(), countEnd.size()) << line;
+      ASSERT_EQ(text.substr(text.size() - countEnd.size()), countEnd) << line;
+      leftOut += std::stoull(text.substr(0, text.size() - countEnd.size()));
+    }
+  }
+  EXPECT_EQ(written + leftOut, std::uint64_t{Threads} * PerThread) << "every line is written or counted";
+  // A burst of five, then a line and its count about once a second for as long as the flood ran.
+  EXPECT_LE(written, 5 + 2 * (floodSeconds + 2)) << floodSeconds << " s";
+  EXPECT_LE(lines.size(), 4 + 2 * written + 2) << "header, two empty lines, start and stop line, the flood";
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find("| STOPPED KolvexMiniClient "), std::string::npos) << lines.back();
 }
 
 }  // namespace

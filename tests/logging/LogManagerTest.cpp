@@ -29,6 +29,9 @@ protected:
   std::string LogFile = LogFolder + "/KolvexMiniClient.log";
   std::string SettingsFile = Home.Path() + "/kolvex/ini/logging.ini";
   std::unique_ptr<TLogManager> Manager;
+  // The bounds of the next Start, on a clock of their own that only the test moves.
+  TLogBounds Bounds;
+  std::atomic<std::int64_t> BoundsNowMs{3'600'000};
 
   void SetUp() override { SetApplicationArguments({u"/opt/kolvex/KolvexMiniClient.bin"}); }
 
@@ -40,7 +43,8 @@ protected:
     TLogWriterTimings timings;
     timings.PassPause = 1ms;
     timings.Clock = [this] { return Clock(); };
-    Manager = std::make_unique<TLogManager>(customLogFileName, timings);
+    Bounds.Clock = [this] { return TLogRepeatLimiter::TClock::time_point(std::chrono::milliseconds(BoundsNowMs)); };
+    Manager = std::make_unique<TLogManager>(customLogFileName, timings, Bounds);
     ASSERT_TRUE(Clock.WaitForWholePasses());
   }
 
@@ -92,6 +96,18 @@ protected:
     }
     return ::testing::AssertionSuccess();
   }
+
+  // A distinct name of letters only, so that each number makes a kind of its own.
+  static std::u16string LetterName(int number) {
+    std::u16string name;
+    do {
+      name += static_cast<char16_t>(u'a' + number % 26);
+      number /= 26;
+    } while (number > 0);
+    return name;
+  }
+
+  static std::string Decimal(std::uint64_t number) { return std::to_string(number); }
 
   std::string Started() const { return "STARTED KolvexMiniClient " + Utf16ToUtf8(GetApplicationVersionString()); }
   std::string Stopped() const { return "STOPPED KolvexMiniClient " + Utf16ToUtf8(GetApplicationVersionString()); }
@@ -403,6 +419,80 @@ TEST_F(LogManager, ValuesThatAreNoNumbersReadAsDefaultsAndStay) {
   Log(u"x");
   Flush();
   EXPECT_FALSE(std::filesystem::exists(LogFolder + "/his")) << "the maximum is the default";
+}
+
+// Values that change from line to line (as a server can make them) still make one kind.
+TEST_F(LogManager, AFloodOfOneKindIsABurstThenCountedAndTheCountsComeBeforeTheStopLine) {
+  Start();
+  const auto flood = [this](int from, int count) {
+    for (int i = from; i < from + count; ++i) {
+      EXPECT_TRUE(Manager->LogLine(llError,
+                                   u"TKolvexClientSendThread.Execute --> Exception: Socket Error # " +
+                                       Utf8ToUtf16(Decimal(i)),
+                                   2, u"", u""));
+    }
+  };
+  flood(0, 1000);
+  Flush();
+  const std::string place = "TKolvexClientSendThread.Execute --> ";
+  std::vector<std::string> lines = ReadLogLines(LogFile);
+  ASSERT_EQ(lines.size(), 9u) << "the start line and a burst of five; the count waits for its turn";
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_TRUE(IsLogLine(lines[4 + i], "ERR 00002", place + "Exception: Socket Error # " + Decimal(i))) << lines[4 + i];
+  }
+
+  BoundsNowMs += 1000;
+  Flush();
+  flood(1000, 3);  // the count line has taken this second's turn
+  Manager.reset();
+  lines = ReadLogLines(LogFile);
+  ASSERT_EQ(lines.size(), 12u);
+  EXPECT_TRUE(IsLogLine(lines[9], "ERR 00002", place + "995 more lines of this kind left out")) << lines[9];
+  EXPECT_TRUE(IsLogLine(lines[10], "ERR 00002", place + "3 more lines of this kind left out")) << lines[10];
+  EXPECT_TRUE(IsLogLine(lines[11], "MSG      ", Stopped())) << lines[11];
+}
+
+TEST_F(LogManager, TheCacheHoldsAtMostItsBytesAndOneLineCountsWhatItDropped) {
+  Bounds.MaxCacheBytes = 64 * 1024;
+  Start();
+  constexpr int Entries = 200;
+  const std::u16string value(1000, u'x');  // about 2 KiB an entry
+  for (int i = 0; i < Entries; ++i) {
+    EXPECT_TRUE(Manager->LogLine(llError, u"T" + LetterName(i) + u" --> " + value, 2, u"", u""));
+  }
+  Flush();
+  std::vector<std::string> lines = ReadLogLines(LogFile);
+  ASSERT_GE(lines.size(), 5u);
+  const std::size_t kept = lines.size() - 5;  // header, two empty lines, start line and the count
+  EXPECT_GT(kept, 10u);
+  EXPECT_LT(kept * 2000, 64u * 1024) << "the bound holds";
+  for (std::size_t i = 0; i < kept; ++i) {
+    EXPECT_TRUE(IsLogLine(lines[4 + i], "ERR 00002", "T" + Utf16ToUtf8(LetterName(static_cast<int>(i))) + " --> " +
+                                                         std::string(1000, 'x')))
+        << "the first ones are kept, in order: " << i;
+  }
+  EXPECT_TRUE(IsLogLine(lines.back(), "ERR 00007",
+                        "TLogManager --> " + Decimal(Entries - kept) +
+                            " entries dropped: more came in than the log can hold"))
+      << lines.back();
+
+  Log(u"room again");
+  Flush();
+  EXPECT_TRUE(IsLogLine(ReadLogLines(LogFile).back(), "MSG      ", "room again"));
+}
+
+TEST_F(LogManager, AStoppingLogWritesForItsBudgetOnlyAndTheStopLineLast) {
+  Bounds.StopBudget = 0ms;
+  Start();
+  for (int i = 0; i < 10; ++i) {
+    Log(u"entry " + LetterName(i));
+  }
+  Manager.reset();
+  const std::vector<std::string> lines = ReadLogLines(LogFile);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_TRUE(IsLogLine(lines[3], "ERR 00007", "TLogManager --> 11 entries not written: the log was stopping"))
+      << "the start line and the ten entries";
+  EXPECT_TRUE(IsLogLine(lines[4], "MSG      ", Stopped()));
 }
 
 }  // namespace

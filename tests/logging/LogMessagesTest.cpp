@@ -66,4 +66,23 @@ TEST(LogMessages, RemoveAndIndexErrors) {
   EXPECT_THROW(list.Items(-1), EKolvexException);
 }
 
+// The cache's bound rests on this sum: it must follow every way the list changes.
+TEST(LogMessages, BytesFollowTheEntriesTextsIncluded) {
+  TLogMessages list;
+  EXPECT_EQ(list.Bytes(), 0u);
+  list.Add(Entry(u"short"));
+  const std::size_t shortEntry = list.Bytes();
+  list.Add(Entry(std::u16string(1000, u'x')));
+  const std::size_t longEntry = list.Bytes() - shortEntry;
+  EXPECT_GE(longEntry, shortEntry + 2 * (1000 - 5)) << "the texts count";
+
+  TLogMessages copy;
+  copy.CopyFrom(&list);
+  EXPECT_EQ(copy.Bytes(), list.Bytes());
+  EXPECT_EQ(list.Remove(&list.Items(0)), 0);
+  EXPECT_EQ(list.Bytes(), longEntry);
+  list.Clear();
+  EXPECT_EQ(list.Bytes(), 0u);
+}
+
 }  // namespace
