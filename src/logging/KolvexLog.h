@@ -25,6 +25,7 @@ std::shared_ptr<TLogManager> GLogManager();
 void FreeLogManager();
 
 // Test seam: called with every entry that LogError and LogMessage make, on the thread that logs
-// it, also with those that the log's flood bounds only count (not with the log's own lines). Pass an empty function to stop observing.
+// it, also with those that the log's flood bounds only count (not with the log's own lines).
+// Pass an empty function to stop observing.
 using TLogEntryObserver = std::function<void(TLogLevel level, std::int32_t code, const std::u16string& message)>;
 void SetLogEntryObserver(TLogEntryObserver observer);

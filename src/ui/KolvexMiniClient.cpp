@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMetaObject>
 
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 
@@ -46,6 +47,9 @@ int RunMainForm(QApplication& application, const std::function<void()>& requestQ
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // A write beyond the user's file-size limit fails like one on a full disk, which the settings
+  // and the log handle, instead of ending the client with the answers it still has to send.
+  std::signal(SIGXFSZ, SIG_IGN);
   // Every parameter is the client's to read; Qt is handed the program name only, so that its own
   // options (-platform, -stylesheet, -reverse, ...) change nothing.
   SetApplicationArguments(argc, argv);

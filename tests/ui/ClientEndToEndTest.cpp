@@ -154,6 +154,46 @@ TEST_F(KolvexMiniClient, ASecondQuitSignalDuringTheShutDownDoesNotCutItShort) {
   EXPECT_NE(LastLogLine().find("STOPPED KolvexMiniClient"), std::string::npos) << Log();
 }
 
+TEST_F(KolvexMiniClient, AFileSizeLimitThatStopsTheLogDoesNotEndTheClient) {
+  TKolvexClientSettings& settings = GKolvexClientSettings();
+  settings.SetAllowDetailsStorage(true);
+  settings.SetKeepUserDetails(true);
+  settings.SetDetailsPopupTimeout(300);
+  settings.SetTagData(u"tag");
+  settings.SetTagPassword(u"pw");
+  settings.SaveSettings();
+  FreeKolvexClientSettings();
+
+  // 512 bytes: the settings fit, the log outgrows it within a few lines.
+  TChildProcess client({"/bin/sh", "-c", "ulimit -f 1 && exec \"$0\" \"$@\"", KOLVEX_MINI_CLIENT_PATH,
+                        "-server:" + Address},
+                       {"QT_QPA_PLATFORM=offscreen", "HOME=" + Home.Path()});
+  ASSERT_TRUE(client.Started());
+  ASSERT_TRUE(Peer.AcceptAndHandshake(TTessaronTestPeer::MakeKey(6)));
+  // Commands too short to parse: each one is an error line in the log.
+  TKolvexClientPacketHeader tooShort;
+  tooShort.Command = 1009;
+  tooShort.Size = 4;
+  tooShort.HeaderSize = 8;
+  for (int i = 0; i < 5; ++i) {
+    Peer.SendFrame(tooShort, TIdBytes(4));
+  }
+  // The log writes about once a second: by the answer it has met the limit.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  SendUserDetailsRequired(Peer, 7, u"after the limit");
+  const std::optional<TUserDetailsAnswer> answer = ReceiveUserDetailsAnswer(Peer, std::chrono::seconds(10));
+  ASSERT_TRUE(answer.has_value()) << "the client ended at the limit";
+  EXPECT_EQ(answer->TagData, u"tag");
+
+  client.Signal(SIGTERM);
+  EXPECT_TRUE(ExitedWith(client.WaitForEnd(), 0));
+  // Lines that did not fit were taken back whole: the stop line among them.
+  const std::string log = Log();
+  EXPECT_LE(log.size(), 512U);
+  EXPECT_EQ(log.find("STOPPED"), std::string::npos) << "the log did not meet the limit: " << log;
+  EXPECT_EQ(log.back(), '\n') << log;
+}
+
 TEST_F(KolvexMiniClient, UnreadableSettingsAreShownAndEndTheClientOnceTheBoxIsClosed) {
   std::filesystem::create_directories(Home.Path() + "/kolvex/ini/kolvexclient.ini");
   const TVirtualDisplay display;
