@@ -62,6 +62,18 @@ protected:
     return variable + "=" + (given != nullptr ? std::string(given) + ":" : std::string()) + options;
   }
 
+  // Settings that let the client answer a prompt by itself, 300 ms after it opens.
+  static void StoreDetailsAnsweredAfter300Ms(const std::u16string& tagData, const std::u16string& tagPassword) {
+    TKolvexClientSettings& settings = GKolvexClientSettings();
+    settings.SetAllowDetailsStorage(true);
+    settings.SetKeepUserDetails(true);
+    settings.SetDetailsPopupTimeout(300);
+    settings.SetTagData(tagData);
+    settings.SetTagPassword(tagPassword);
+    settings.SaveSettings();
+    FreeKolvexClientSettings();
+  }
+
   std::string Log() const { return ReadTestFile(Home.Path() + "/kolvex/log/KolvexMiniClient.log"); }
 
   std::string LastLogLine() const {
@@ -84,14 +96,7 @@ protected:
 }  // namespace
 
 TEST_F(KolvexMiniClient, AnswersAUserDetailsRequestWithTheStoredDetailsAndStopsOnSigterm) {
-  TKolvexClientSettings& settings = GKolvexClientSettings();
-  settings.SetAllowDetailsStorage(true);
-  settings.SetKeepUserDetails(true);
-  settings.SetDetailsPopupTimeout(300);
-  settings.SetTagData(u"stored-tag");
-  settings.SetTagPassword(u"stored-pw");
-  settings.SaveSettings();
-  FreeKolvexClientSettings();
+  StoreDetailsAnsweredAfter300Ms(u"stored-tag", u"stored-pw");
 
   const std::unique_ptr<TChildProcess> client = StartClient({"-server:" + Address});
   ASSERT_TRUE(client->Started());
@@ -155,14 +160,7 @@ TEST_F(KolvexMiniClient, ASecondQuitSignalDuringTheShutDownDoesNotCutItShort) {
 }
 
 TEST_F(KolvexMiniClient, AFileSizeLimitThatStopsTheLogDoesNotEndTheClient) {
-  TKolvexClientSettings& settings = GKolvexClientSettings();
-  settings.SetAllowDetailsStorage(true);
-  settings.SetKeepUserDetails(true);
-  settings.SetDetailsPopupTimeout(300);
-  settings.SetTagData(u"tag");
-  settings.SetTagPassword(u"pw");
-  settings.SaveSettings();
-  FreeKolvexClientSettings();
+  StoreDetailsAnsweredAfter300Ms(u"tag", u"pw");
 
   // 512 bytes: the settings fit, the log outgrows it within a few lines.
   TChildProcess client({"/bin/sh", "-c", "ulimit -f 1 && exec \"$0\" \"$@\"", KOLVEX_MINI_CLIENT_PATH,
