@@ -90,7 +90,9 @@ std::string ResolveSymbolicLinks(const std::u16string& fileName) {
 int OpenRegularFile(const std::string& path, int flags, int& error) {
   const int descriptor = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (descriptor < 0) {
-    error = errno;
+    // Only what is no regular file answers so: a pipe without a reader, a socket, a device
+    // without its driver.
+    error = errno == ENXIO ? NotARegularFile : errno;
     return -1;
   }
   struct stat status {};

@@ -137,15 +137,18 @@ TEST(FileUtils, WritesTheTargetOfASymbolicLink) {
   EXPECT_TRUE(fs::is_symlink(home.Path() + "/real/loop.ini"));
 }
 
-// Whether `call` raises an EKolvexException whose message names the file.
-::testing::AssertionResult FailsNaming(const std::function<void()>& call, const std::string& fileName) {
+// Whether `call` raises an EKolvexException whose message names the file (and the reason, when
+// one is given).
+::testing::AssertionResult FailsNaming(const std::function<void()>& call, const std::string& fileName,
+                                       const std::string& reason = "") {
   try {
     call();
   } catch (const EKolvexException& e) {
-    if (e.Message().find(Utf8ToUtf16(fileName)) != std::u16string::npos) {
+    if (e.Message().find(Utf8ToUtf16(fileName)) != std::u16string::npos &&
+        e.Message().find(Utf8ToUtf16(reason)) != std::u16string::npos) {
       return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "the message does not name the file: " << e.what();
+    return ::testing::AssertionFailure() << "the message does not name the file or the reason: " << e.what();
   }
   return ::testing::AssertionFailure() << "no failure";
 }
@@ -158,11 +161,12 @@ TEST(FileUtils, OnlyRegularFilesAreReadWrittenOrCopied) {
   struct Case {
     const char* name;
     std::function<void(const std::string& path)> make;
+    const char* reason;
   };
   const Case cases[] = {
-      {"named pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
-      {"device", [](const std::string& path) { fs::create_symlink("/dev/zero", path); }},
-      {"folder", [](const std::string& path) { fs::create_directory(path); }},
+      {"named pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "not a regular file"},
+      {"device", [](const std::string& path) { fs::create_symlink("/dev/zero", path); }, "not a regular file"},
+      {"folder", [](const std::string& path) { fs::create_directory(path); }, "Is a directory"},
   };
   std::vector<fs::file_type> types;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -175,9 +179,10 @@ TEST(FileUtils, OnlyRegularFilesAreReadWrittenOrCopied) {
     for (std::size_t i = 0; i < std::size(cases); ++i) {
       const std::string path = home.Path() + "/case" + std::to_string(i);
       const std::u16string fileName = Utf8ToUtf16(path);
-      EXPECT_TRUE(FailsNaming([&] { ReadFileBytes(fileName, 1 << 20); }, path)) << cases[i].name;
-      EXPECT_TRUE(FailsNaming([&] { WriteFileAtomically(fileName, "new"); }, path)) << cases[i].name;
-      EXPECT_TRUE(FailsNaming([&] { AppendToFile(fileName, "header\n", "line\n"); }, path)) << cases[i].name;
+      const std::string reason = cases[i].reason;
+      EXPECT_TRUE(FailsNaming([&] { ReadFileBytes(fileName, 1 << 20); }, path, reason)) << cases[i].name;
+      EXPECT_TRUE(FailsNaming([&] { WriteFileAtomically(fileName, "new"); }, path, reason)) << cases[i].name;
+      EXPECT_TRUE(FailsNaming([&] { AppendToFile(fileName, "header\n", "line\n"); }, path, reason)) << cases[i].name;
       EXPECT_FALSE(CopyFileTo(fileName, fileName + u".copy")) << cases[i].name;
       EXPECT_FALSE(fs::exists(path + ".copy")) << cases[i].name;
       EXPECT_FALSE(IsFileWritable(fileName)) << cases[i].name;
