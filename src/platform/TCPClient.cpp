@@ -185,15 +185,7 @@ void TIdTCPClient::Connect() {
   int error = ECONNREFUSED;
   bool timedOut = false;
   for (const addrinfo* address = addresses.get(); address != nullptr && !timedOut; address = address->ai_next) {
-    if (auto connection = ConnectTo(*address, deadline, error, timedOut)) {
-      SocketConnected();
-      std::lock_guard<std::mutex> lock(FLock);
-      // An Abort since the check in ConnectTo found nothing to close: the stop must still win,
-      // or its owner would wait out the first read on this connection.
-      if (FAborted) {
-        throw EIdNotConnected();  // the connection closes as it goes out of scope
-      }
-      FConnection = std::move(connection);
+    if (ConnectTo(*address, deadline, error, timedOut)) {
       return;
     }
   }
@@ -204,13 +196,13 @@ void TIdTCPClient::Connect() {
 }
 
 // The socket is known to the client while it connects, so that Abort can shut it down and so
-// wake the wait for the connection.
-std::shared_ptr<TIdTCPClient::TConnection> TIdTCPClient::ConnectTo(const addrinfo& address,
-                                                                 const std::optional<TClock::time_point>& deadline,
-                                                                 int& error, bool& timedOut) {
+// wake the wait for the connection. The connection is stored under the same lock that checks for
+// an Abort: a stop that comes at any moment finds either the socket to shut down or the flag.
+bool TIdTCPClient::ConnectTo(const addrinfo& address, const std::optional<TClock::time_point>& deadline, int& error,
+                             bool& timedOut) {
   const int fd = OpenSocket(address, error);
   if (fd < 0) {
-    return nullptr;
+    return false;
   }
   auto connection = std::make_shared<TConnection>(fd);
   {
@@ -221,12 +213,18 @@ std::shared_ptr<TIdTCPClient::TConnection> TIdTCPClient::ConnectTo(const addrinf
     FConnecting = connection;
   }
   const bool connected = ConnectSocket(fd, address, deadline, error, timedOut);
+  if (connected) {
+    SocketConnected();
+  }
   std::lock_guard<std::mutex> lock(FLock);
   FConnecting.reset();
   if (FAborted || connection->ClosedLocally()) {
-    throw EIdNotConnected();
+    throw EIdNotConnected();  // the connection closes as it goes out of scope
   }
-  return connected ? connection : nullptr;
+  if (connected) {
+    FConnection = std::move(connection);
+  }
+  return connected;
 }
 
 bool TIdTCPClient::Connected() {

@@ -76,9 +76,10 @@ protected:
 private:
   class TConnection;
 
-  // Connects to one resolved address; the socket can be woken by Abort meanwhile.
-  std::shared_ptr<TConnection> ConnectTo(const addrinfo& address, const std::optional<std::chrono::steady_clock::time_point>& deadline,
-                                         int& error, bool& timedOut);
+  // Connects to one resolved address and keeps the connection; the socket can be woken by Abort
+  // meanwhile. False with the reason in error or timedOut.
+  bool ConnectTo(const addrinfo& address, const std::optional<std::chrono::steady_clock::time_point>& deadline,
+                 int& error, bool& timedOut);
   // The connection in use, or throws EIdNotConnected.
   std::shared_ptr<TConnection> RequireConnection() const;
   // Forgets the connection unless another one has replaced it meanwhile.

@@ -335,7 +335,7 @@ protected:
   void SocketConnected() override { Gate.Pass(); }
 };
 
-// A stop that comes in between the check for it and the store of the new connection still
+// A stop that comes in between the connect's success and the store of the new connection still
 // wins: the connect fails and nothing is left open for the first read to wait on.
 TEST_F(TCPClientTest, AStopJustBeforeTheConnectionIsStoredWins) {
   TConnectPausingClient client;
