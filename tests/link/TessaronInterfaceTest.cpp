@@ -57,6 +57,21 @@ protected:
     EXPECT_EQ(identification->Header.Command, 1u);
   }
 
+  // Connects the facade, does the server's side of its first link and takes the customization
+  // request that every new link begins with.
+  void ConnectUntilTheCustomizationRequest() {
+    FFacade->Connect();
+    Handshake(1);
+    ASSERT_EQ(NextCommand(), 7u);
+  }
+
+  // How long freeing the facade takes.
+  std::chrono::steady_clock::duration TimeToStop() {
+    const auto stop = std::chrono::steady_clock::now();
+    FFacade.reset();
+    return std::chrono::steady_clock::now() - stop;
+  }
+
   // The command code of the next frame the client writes; 0 when none comes in time.
   std::uint32_t NextCommand(std::chrono::milliseconds deadline = TTessaronTestPeer::DefaultDeadline) {
     const auto frame = FPeer.ReceiveFrame(deadline);
@@ -119,9 +134,7 @@ TEST_F(TessaronInterfaceTest, ConnectIdentifiesAndAsksForTheCustomization) {
 
 TEST_F(TessaronInterfaceTest, LossAndRestoreAreLoggedAndEachAsksForTheCustomizationOnce) {
   Create(Options());
-  FFacade->Connect();
-  Handshake(1);
-  ASSERT_EQ(NextCommand(), 7u);
+  ASSERT_NO_FATAL_FAILURE(ConnectUntilTheCustomizationRequest());
 
   FPeer.CloseConnection();
   Handshake(2);
@@ -207,9 +220,7 @@ TEST_F(TessaronInterfaceTest, ServerCommandsReachTheirEventsAndTheAnswerLeavesAs
   Create(Options());
   FFacade->OnCustomization = [](const std::u16string&, const std::u16string&, const std::u16string&, std::istream&,
                                 bool, bool) { throw std::runtime_error("customization handler failed"); };
-  FFacade->Connect();
-  Handshake(1);
-  ASSERT_EQ(NextCommand(), 7u);
+  ASSERT_NO_FATAL_FAILURE(ConnectUntilTheCustomizationRequest());
 
   // A payload that claims more than it carries, a failing handler, then a user-details request:
   // the first two are logged and the link goes on with the third.
@@ -289,9 +300,7 @@ TEST_F(TessaronInterfaceTest, TheReceiveQueueHoldsNoMoreThanItsByteLimit) {
 TEST_F(TessaronInterfaceTest, WithoutACipherNothingLeavesButGreetingsAndTheLinkComesBackWithIt) {
   TCipherOutage outage(TCipherOutage::OtherThreads);
   Create(Options());
-  FFacade->Connect();
-  Handshake(1);
-  ASSERT_EQ(NextCommand(), 7u);
+  ASSERT_NO_FATAL_FAILURE(ConnectUntilTheCustomizationRequest());
 
   outage.Begin();
   EXPECT_TRUE(FFacade->SetUserDetails(42, u"tag", u"secret", false));
@@ -385,9 +394,7 @@ TEST_F(TessaronInterfaceTest, AStopDuringADrippingFrameIsPrompt) {
   options.PayloadReadTimeout = 60000;
   options.QueuePopTimeout = 2000ms;
   Create(options);
-  FFacade->Connect();
-  Handshake(1);
-  ASSERT_EQ(NextCommand(), 7u);
+  ASSERT_NO_FATAL_FAILURE(ConnectUntilTheCustomizationRequest());
 
   constexpr std::size_t blocks = 40;
   const TIdBytes frame = FPeer.EncodeFrame({TKolvexClientPacketHeader::KolvexMagic, 1004, 16 * blocks, 0},
@@ -406,9 +413,7 @@ TEST_F(TessaronInterfaceTest, AStopDuringADrippingFrameIsPrompt) {
   });
   std::this_thread::sleep_for(1200ms);  // the header and a few blocks are in
 
-  const auto stop = std::chrono::steady_clock::now();
-  FFacade.reset();
-  const auto stopTime = std::chrono::steady_clock::now() - stop;
+  const auto stopTime = TimeToStop();
   dripping = false;
   drip.join();
   EXPECT_LT(stopTime, 5s);
@@ -422,14 +427,10 @@ TEST_F(TessaronInterfaceTest, AnIdleStopEndsWithoutWaitingForAnyTimeOut) {
   options.HeaderReadTimeout = 60000;
   options.QueuePopTimeout = 60s;
   Create(options);
-  FFacade->Connect();
-  Handshake(1);
-  ASSERT_EQ(NextCommand(), 7u);
+  ASSERT_NO_FATAL_FAILURE(ConnectUntilTheCustomizationRequest());
   std::this_thread::sleep_for(100ms);  // all of them are waiting now
 
-  const auto stop = std::chrono::steady_clock::now();
-  FFacade.reset();
-  const auto stopTime = std::chrono::steady_clock::now() - stop;
+  const auto stopTime = TimeToStop();
   RecordProperty("StopMicroseconds",
                  static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(stopTime).count()));
   EXPECT_LT(stopTime, 5s);

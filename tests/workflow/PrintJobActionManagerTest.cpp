@@ -25,7 +25,20 @@ struct TDuplicateCase {
   TRequest Second;
 };
 
-class PrintJobActionManager : public ManagerFixture {};
+class PrintJobActionManager : public ManagerFixture {
+protected:
+  // Each action holds "Please provide user details" (54 bytes) and its document name: with this
+  // name, 154 bytes.
+  const std::u16string LongName = std::u16string(50, u'x');
+
+  // A started, connected manager whose pending actions may hold this many bytes of texts.
+  void StartWithTextBound(std::size_t maxTextBytes) {
+    TPrintJobActionManagerOptions options = TestOptions(NoSecondPass);
+    options.MaxPendingActionTextBytes = maxTextBytes;
+    CreateManager(options);
+    StartAndConnect();
+  }
+};
 
 using TErrorLines = std::vector<std::pair<std::int32_t, std::string>>;
 
@@ -190,15 +203,10 @@ TEST_F(PrintJobActionManager, RequestsBeyondTheBoundOfPendingActionsAreDroppedAn
 // The texts of the listed actions are bounded in bytes as well: a request whose texts do not
 // fit is dropped, a smaller one behind it is listed.
 TEST_F(PrintJobActionManager, ARequestWhoseTextsExceedTheListsByteBoundIsDropped) {
-  TPrintJobActionManagerOptions options = TestOptions(NoSecondPass);
-  // Each action holds "Please provide user details" (54 bytes) and its document name.
-  options.MaxPendingActionTextBytes = 400;
-  CreateManager(options);
-  StartAndConnect();
+  ASSERT_NO_FATAL_FAILURE(StartWithTextBound(400));
   TLogLineRecorder log;
-  const std::u16string longName(50, u'x');  // 154 bytes with the message
   for (const std::int32_t printJobID : {1, 2, 3}) {
-    SendUserDetailsRequired(printJobID, longName);
+    SendUserDetailsRequired(printJobID, LongName);
   }
   SendUserDetailsRequired(4, u"short.pdf");  // 72 bytes: 380 in all
   ASSERT_NE(WaitForAction(4), nullptr);
@@ -212,17 +220,13 @@ TEST_F(PrintJobActionManager, ARequestWhoseTextsExceedTheListsByteBoundIsDropped
 // A request whose texts alone exceed the bound could never be listed: its line says that it is
 // too large, also while the list is empty, once until an action is listed again.
 TEST_F(PrintJobActionManager, ARequestTooLargeForTheListIsDroppedAsTooLarge) {
-  TPrintJobActionManagerOptions options = TestOptions(NoSecondPass);
-  options.MaxPendingActionTextBytes = 100;
-  CreateManager(options);
-  StartAndConnect();
+  ASSERT_NO_FATAL_FAILURE(StartWithTextBound(100));
   TLogLineRecorder log;
-  const std::u16string longName(50, u'x');  // 154 bytes with the message
-  SendUserDetailsRequired(1, longName);
-  SendUserDetailsRequired(2, longName);
+  SendUserDetailsRequired(1, LongName);
+  SendUserDetailsRequired(2, LongName);
   SendUserDetailsRequired(3, u"short.pdf");
   ASSERT_NE(WaitForAction(3), nullptr);
-  SendUserDetailsRequired(4, longName);
+  SendUserDetailsRequired(4, LongName);
   ASSERT_TRUE(log.WaitFor("too large", 2));
   EXPECT_EQ(Manager->PrintJobActions().Count(), 1);
   const std::string tooLarge =
