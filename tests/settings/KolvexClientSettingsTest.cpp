@@ -11,6 +11,7 @@
 
 #include "platform/KolvexException.h"
 #include "platform/TextConversion.h"
+#include "support/RefusedFallocate.h"
 #include "support/SmallFileSystem.h"
 #include "support/TemporaryHome.h"
 #include "support/UnprivilegedChild.h"
@@ -344,31 +345,38 @@ TEST_F(KolvexClientSettings, ASettingsFileThatIsNoRegularFileFailsTheStart) {
 }
 
 // The settings folder is read-only, so the file is rewritten in place, and the disk is full: a
-// save must leave the file byte for byte as it was, and the stored password must read back.
+// save must leave the file byte for byte as it was, and the stored password must read back; also
+// where the file system cannot reserve space.
 TEST_F(KolvexClientSettings, AFullDiskLeavesTheFileAsItWas) {
-  const bool ran = RunOnSmallFileSystem(Home.Path(), 64 * 1024, [this] {
-    TKolvexClientSettings& settings = GKolvexClientSettings();
-    ASSERT_TRUE(settings.SetUserDetails(true, u"tag", u"Secret12"));
-    settings.SaveSettings();
-    FreeKolvexClientSettings();
-    FillFileSystem(Home.Path() + "/filler");
-    const std::string before = ReadTestFile(IniFile);
-    RunAsUnprivilegedUser(Home.Path(), [&] {
-      std::filesystem::permissions(IniFolder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-      TKolvexClientSettings& running = Restart();
-      EXPECT_EQ(ReadTestFile(IniFile), before) << "a start rewrites the file in place, with the room it has";
-      // Beyond the file's last page, which a file system fills before it needs a new one.
-      const std::u16string longerTag = u"Zo\u00EB Gr\u00FCnwald " + std::u16string(8192, u'x');
-      ASSERT_TRUE(running.SetUserDetails(true, longerTag, u"Secret12 and more"));
-      EXPECT_THROW(running.SaveSettings(), EKolvexException);
-      EXPECT_EQ(ReadTestFile(IniFile), before) << "byte for byte as it was";
-      const TKolvexClientSettings& next = Restart();
-      EXPECT_EQ(next.TagData(), u"tag");
-      EXPECT_EQ(next.TagPassword(), u"Secret12");
+  for (const bool reservationRefused : {false, true}) {
+    const bool ran = RunOnSmallFileSystem(Home.Path(), 64 * 1024, [&] {
+      TKolvexClientSettings& settings = GKolvexClientSettings();
+      ASSERT_TRUE(settings.SetUserDetails(true, u"tag", u"Secret12"));
+      settings.SaveSettings();
+      FreeKolvexClientSettings();
+      FillFileSystem(Home.Path() + "/filler");
+      const std::string before = ReadTestFile(IniFile);
+      RunAsUnprivilegedUser(Home.Path(), [&] {
+        if (reservationRefused) {
+          RefuseFallocate();
+        }
+        std::filesystem::permissions(IniFolder,
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        TKolvexClientSettings& running = Restart();
+        EXPECT_EQ(ReadTestFile(IniFile), before) << "a start rewrites the file in place, with the room it has";
+        // Beyond the file's last page, which a file system fills before it needs a new one.
+        const std::u16string longerTag = u"Zo\u00EB Gr\u00FCnwald " + std::u16string(8192, u'x');
+        ASSERT_TRUE(running.SetUserDetails(true, longerTag, u"Secret12 and more"));
+        EXPECT_THROW(running.SaveSettings(), EKolvexException);
+        EXPECT_EQ(ReadTestFile(IniFile), before) << "byte for byte as it was";
+        const TKolvexClientSettings& next = Restart();
+        EXPECT_EQ(next.TagData(), u"tag");
+        EXPECT_EQ(next.TagPassword(), u"Secret12");
+      });
     });
-  });
-  if (!ran) {
-    GTEST_SKIP() << "no mount namespace for a small file system here";
+    if (!ran) {
+      GTEST_SKIP() << "no mount namespace for a small file system here";
+    }
   }
 }
 
