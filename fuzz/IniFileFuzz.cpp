@@ -24,14 +24,22 @@ const std::string& FuzzFilePath() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // Text decoding without the UTF-8 mark: valid UTF-8 reads as UTF-8, and a stray byte never
-  // becomes U+FFFD, which would lose the character it stood for.
+  // Text decoding without the UTF-8 mark: valid UTF-8 reads as UTF-8; a stray byte never becomes
+  // U+FFFD, which would lose the character it stood for; no byte gives more than one code unit;
+  // and each line is decoded on its own, whatever the lines after it hold.
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const std::u16string mixed = Utf8OrWindows1252ToUtf16(bytes);
   const std::u16string strict = Utf8ToUtf16(bytes);
   if ((Utf16ToUtf8(strict) == bytes && mixed != strict) ||
-      (bytes.find("\xEF\xBF\xBD") == std::string_view::npos && mixed.find(u'\uFFFD') != std::u16string::npos)) {
+      (bytes.find("\xEF\xBF\xBD") == std::string_view::npos && mixed.find(u'\uFFFD') != std::u16string::npos) ||
+      mixed.size() > bytes.size()) {
     __builtin_trap();
+  }
+  if (const std::size_t lineEnd = bytes.find_first_of("\r\n"); lineEnd != std::string_view::npos) {
+    if (mixed != Utf8OrWindows1252ToUtf16(bytes.substr(0, lineEnd + 1)) +
+                     Utf8OrWindows1252ToUtf16(bytes.substr(lineEnd + 1))) {
+      __builtin_trap();
+    }
   }
 
   const std::string& path = FuzzFilePath();

@@ -34,10 +34,10 @@ std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
   return text;
 }
 
-// UTF-8 as the client writes it. Without the UTF-8 mark, a byte that is no UTF-8 comes from an
+// UTF-8 as the client writes it. Without the UTF-8 mark, a line that is no UTF-8 comes from an
 // editor working in an 8-bit code page (a Latin-1 comment, say) and is read as Windows-1252,
-// while every valid UTF-8 sequence around it stays UTF-8; with the mark, the file is UTF-8 and a
-// stray byte stands alone as U+FFFD.
+// while the UTF-8 lines around it stay UTF-8; with the mark, the file is UTF-8 and a stray byte
+// stands alone as U+FFFD.
 std::u16string DecodeFileText(std::string_view bytes) {
   if (bytes.substr(0, 2) == "\xFF\xFE") {
     return DecodeUtf16(bytes.substr(2), false);

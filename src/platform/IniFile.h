@@ -9,13 +9,13 @@
 // gives an empty image); UpdateFile writes the whole image back.
 //
 // The file is UTF-8 with a byte-order mark and line feeds when written, and is read as UTF-8
-// with or without the mark (a file with a UTF-16 mark is read too). A byte that is part of no
-// valid UTF-8 sequence reads as its Windows-1252 character in a file without the mark, and as
-// U+FFFD in one with it. Section names and keys match without regard
-// to ASCII letter case. A key line splits at its first "=", and blanks around key and value are
-// not part of them. The layout stays: section lines as they are spelled, comment lines (";" or
-// "#" first), other lines the program does not know and empty lines stay where they are; a
-// section that does not end with an empty line is written followed by one.
+// with or without the mark (a file with a UTF-16 mark is read too). Without the mark, a line
+// that is no valid UTF-8 reads whole as Windows-1252; with it, each byte sequence that is no
+// UTF-8 reads as U+FFFD. Section names and keys match without regard to ASCII letter case. A
+// key line splits at its first "=", and blanks around key and value are not part of them. The
+// layout stays: section lines as they are spelled, comment lines (";" or "#" first), other lines
+// the program does not know and empty lines stay where they are; a section that does not end
+// with an empty line is written followed by one.
 class TMemIniFile {
 public:
   // Far beyond any settings file, and small enough that loading one never strains the memory.

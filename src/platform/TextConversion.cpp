@@ -1,5 +1,6 @@
 #include "platform/TextConversion.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <system_error>
 
@@ -107,7 +108,18 @@ std::u16string Utf8ToUtf16(std::string_view text) {
 }
 
 std::u16string Utf8OrWindows1252ToUtf16(std::string_view text) {
-  return DecodeUtf8(text, [](std::u16string& out, std::string_view bytes) { out += Windows1252ToUtf16(bytes); });
+  std::u16string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    // CR and LF are single bytes in both encodings and never part of a UTF-8 sequence.
+    const std::size_t end = std::min(text.find_first_of("\r\n"), text.size() - 1) + 1;
+    const std::string_view line = text.substr(0, end);
+    bool valid = true;
+    const std::u16string utf8 = DecodeUtf8(line, [&valid](std::u16string&, std::string_view) { valid = false; });
+    out += valid ? utf8 : Windows1252ToUtf16(line);
+    text.remove_prefix(end);
+  }
+  return out;
 }
 
 std::string Utf16ToUtf8(std::u16string_view text) {

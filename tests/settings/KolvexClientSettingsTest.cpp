@@ -307,14 +307,23 @@ TEST_F(KolvexClientSettings, FolderThatCannotBeCreated) {
   EXPECT_EQ(settings.ServerAddress(), u"changed");
 }
 
-// Another editor left a Latin-1 byte in a comment of a file without the UTF-8 mark: every valid
-// UTF-8 character still reads as such, and is written back so.
-TEST_F(KolvexClientSettings, AStrayByteKeepsEveryUtf8Character) {
-  WriteTestFile(IniFile, "[general]\n; edited in caf\xE9\ntag data=Zo\xC3\xAB Gr\xC3\xBCnwald\n");
-  EXPECT_EQ(GKolvexClientSettings().TagData(), u"Zo\u00EB Gr\u00FCnwald");
-  EXPECT_NE(ReadTestFile(IniFile).find("; edited in caf\xC3\xA9\ntag data=Zo\xC3\xAB Gr\xC3\xBCnwald\n"),
-            std::string::npos);
-  EXPECT_EQ(Restart().TagData(), u"Zo\u00EB Gr\u00FCnwald");
+// Files from another editor, without the UTF-8 mark: a Latin-1 byte in a comment leaves the
+// UTF-8 lines around it as they are, and a file saved whole in Windows-1252 reads as written,
+// also where two of its letters happen to form a UTF-8 sequence ("\xDC\x96"). Either is
+// written back as UTF-8 and reads the same at the next start.
+TEST_F(KolvexClientSettings, FilesFromOtherEditorsReadAsWritten) {
+  const std::pair<const char*, std::string> files[] = {
+      {"a stray byte in a UTF-8 file", "[general]\n; edited in caf\xE9\ntag data=Zo\xC3\xAB GR\xC3\x9C\xE2\x80\x93WALD\n"},
+      {"a Windows-1252 file", "[general]\r\n; edited in caf\xE9\r\ntag data=Zo\xEB GR\xDC\x96WALD\r\n"},
+  };
+  for (const auto& [name, file] : files) {
+    WriteTestFile(IniFile, file);
+    EXPECT_EQ(Restart().TagData(), u"Zo\u00EB GR\u00DC\u2013WALD") << name;
+    EXPECT_NE(ReadTestFile(IniFile).find("; edited in caf\xC3\xA9\ntag data=Zo\xC3\xAB GR\xC3\x9C\xE2\x80\x93WALD\n"),
+              std::string::npos)
+        << name;
+    EXPECT_EQ(Restart().TagData(), u"Zo\u00EB GR\u00DC\u2013WALD") << name;
+  }
 }
 
 // A named pipe would block the start for good and a device would be read until the memory runs
