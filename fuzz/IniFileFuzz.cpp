@@ -59,9 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ini.WriteInteger(u"logging", u"Logging MaxFileSize", 2048);
     const std::string image = ini.Image();
     ini.UpdateFile();
-    TMemIniFile again(Utf8ToUtf16(path));
-    if (again.Image() != image) {
-      __builtin_trap();  // a written image must read back to itself
+    // A file the client wrote is one it reads again, to the same image.
+    try {
+      if (TMemIniFile(Utf8ToUtf16(path)).Image() != image) {
+        __builtin_trap();
+      }
+    } catch (const std::exception&) {
+      __builtin_trap();
     }
   } catch (const std::exception&) {
   }

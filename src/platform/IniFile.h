@@ -18,11 +18,17 @@
 // with an empty line is written followed by one.
 class TMemIniFile {
 public:
-  // Far beyond any settings file, and small enough that loading one never strains the memory.
-  static constexpr std::size_t MaximumFileSize = 1024 * 1024;
+  // The bound of a file's text, read or written, in UTF-16 code units (what a file of 1 MiB in a
+  // one-byte encoding holds): far beyond any settings file, and small enough that loading one
+  // never strains the memory. Reads and writes share it, so that every file the client writes is
+  // one it reads again.
+  static constexpr std::size_t MaximumTextLength = 1024 * 1024;
+  // The most bytes such a text takes as the client writes it: three per code unit in UTF-8 and
+  // the mark. A larger file is refused before it is read whole.
+  static constexpr std::size_t MaximumFileSize = 3 * MaximumTextLength + 3;
 
   // Raises an EKolvexException naming the file when it exists but cannot be read: a folder, a
-  // named pipe, a device or a file larger than MaximumFileSize.
+  // named pipe, a device or a file whose text is longer than MaximumTextLength.
   explicit TMemIniFile(std::u16string fileName);
 
   const std::u16string& FileName() const noexcept { return FFileName; }
@@ -47,7 +53,8 @@ public:
   // The whole image as the file holds it after UpdateFile.
   std::string Image() const;
   // Writes the whole image to the file, owner-only and through a temporary file (the file may
-  // hold the stored tag password). Raises an EKolvexException naming the file on failure.
+  // hold the stored tag password). Raises an EKolvexException naming the file on failure, and
+  // leaves the file as it was when the image's text is longer than MaximumTextLength.
   void UpdateFile() const;
 
 private:
@@ -64,6 +71,7 @@ private:
   };
 
   void Load(const std::u16string& text);
+  std::u16string Text() const;
   const TLine* FindKey(const std::u16string& section, const std::u16string& key) const;
 
   std::u16string FFileName;

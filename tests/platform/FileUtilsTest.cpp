@@ -13,6 +13,7 @@
 
 #include "platform/KolvexException.h"
 #include "platform/TextConversion.h"
+#include "support/FailsNaming.h"
 #include "support/RefusedFallocate.h"
 #include "support/TemporaryHome.h"
 #include "support/UnprivilegedChild.h"
@@ -136,22 +137,6 @@ TEST(FileUtils, WritesTheTargetOfASymbolicLink) {
   fs::create_symlink("loop.ini", home.Path() + "/real/loop.ini");
   EXPECT_THROW(WriteFileAtomically(Utf8ToUtf16(home.Path() + "/real/loop.ini"), "x"), EKolvexException);
   EXPECT_TRUE(fs::is_symlink(home.Path() + "/real/loop.ini"));
-}
-
-// Whether `call` raises an EKolvexException whose message names the file (and the reason, when
-// one is given).
-::testing::AssertionResult FailsNaming(const std::function<void()>& call, const std::string& fileName,
-                                       const std::string& reason = "") {
-  try {
-    call();
-  } catch (const EKolvexException& e) {
-    if (e.Message().find(Utf8ToUtf16(fileName)) != std::u16string::npos &&
-        e.Message().find(Utf8ToUtf16(reason)) != std::u16string::npos) {
-      return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "the message does not name the file or the reason: " << e.what();
-  }
-  return ::testing::AssertionFailure() << "no failure";
 }
 
 // A named pipe would block the open for good, a device would be read without end: whatever is

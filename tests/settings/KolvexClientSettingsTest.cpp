@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/IniFile.h"
 #include "platform/KolvexException.h"
 #include "platform/TextConversion.h"
+#include "support/FailsNaming.h"
 #include "support/RefusedFallocate.h"
 #include "support/SmallFileSystem.h"
 #include "support/TemporaryHome.h"
@@ -386,6 +388,35 @@ TEST_F(KolvexClientSettings, AFullDiskLeavesTheFileAsItWas) {
     if (!ran) {
       GTEST_SKIP() << "no mount namespace for a small file system here";
     }
+  }
+}
+
+// A start rewrites the file as UTF-8, which makes a Latin-1 comment up to twice as long: a file
+// the start accepted must start the client again; one beyond the bound, or one that the start
+// would make longer than it, fails the start naming the file and stays as it was.
+TEST_F(KolvexClientSettings, EveryFileAStartAcceptsStartsAgain) {
+  constexpr std::size_t Bound = TMemIniFile::MaximumTextLength;
+  // A Latin-1 comment before the keys, `units` UTF-16 code units in all.
+  const auto fileOf = [](std::size_t units, const std::string& keys) {
+    return "; " + std::string(units - keys.size() - 3, '\xE9') + "\n" + keys;
+  };
+  std::string keys = FirstRunFile.substr(Bom.size());
+  keys.insert(keys.find("tag data=") + 9, "Zo\xEB");
+  for (const std::size_t units : {Bound, Bound - 1}) {
+    WriteTestFile(IniFile, fileOf(units, keys));
+    EXPECT_EQ(Restart().TagData(), u"Zo\u00EB") << units;
+    EXPECT_GT(ReadTestFile(IniFile).size(), 2 * units - 1000) << units << ": rewritten as UTF-8";
+    EXPECT_EQ(Restart().TagData(), u"Zo\u00EB") << units << ": the next start";
+  }
+  const std::pair<const char*, std::string> refused[] = {
+      {"beyond the bound", fileOf(Bound + 1, keys)},
+      {"made longer by the start", fileOf(Bound, keys.substr(0, keys.find("tag password=")))},
+  };
+  for (const auto& [name, file] : refused) {
+    WriteTestFile(IniFile, file);
+    FreeKolvexClientSettings();
+    EXPECT_TRUE(FailsNaming([] { GKolvexClientSettings(); }, IniFile, "too large")) << name;
+    EXPECT_EQ(ReadTestFile(IniFile), file) << name << ": left as it was";
   }
 }
 
