@@ -24,14 +24,22 @@ const std::string& FuzzFilePath() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // Text decoding without the UTF-8 mark: valid UTF-8 reads as UTF-8, and a stray byte never
-  // becomes U+FFFD, which would lose the character it stood for.
+  // Text decoding without the UTF-8 mark: valid UTF-8 reads as UTF-8; a stray byte never becomes
+  // U+FFFD, which would lose the character it stood for; no byte gives more than one code unit;
+  // and each line is decoded on its own, whatever the lines after it hold.
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const std::u16string mixed = Utf8OrWindows1252ToUtf16(bytes);
   const std::u16string strict = Utf8ToUtf16(bytes);
   if ((Utf16ToUtf8(strict) == bytes && mixed != strict) ||
-      (bytes.find("\xEF\xBF\xBD") == std::string_view::npos && mixed.find(u'\uFFFD') != std::u16string::npos)) {
+      (bytes.find("\xEF\xBF\xBD") == std::string_view::npos && mixed.find(u'\uFFFD') != std::u16string::npos) ||
+      mixed.size() > bytes.size()) {
     __builtin_trap();
+  }
+  if (const std::size_t lineEnd = bytes.find_first_of("\r\n"); lineEnd != std::string_view::npos) {
+    if (mixed != Utf8OrWindows1252ToUtf16(bytes.substr(0, lineEnd + 1)) +
+                     Utf8OrWindows1252ToUtf16(bytes.substr(lineEnd + 1))) {
+      __builtin_trap();
+    }
   }
 
   const std::string& path = FuzzFilePath();
@@ -51,9 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ini.WriteInteger(u"logging", u"Logging MaxFileSize", 2048);
     const std::string image = ini.Image();
     ini.UpdateFile();
-    TMemIniFile again(Utf8ToUtf16(path));
-    if (again.Image() != image) {
-      __builtin_trap();  // a written image must read back to itself
+    // A file the client wrote is one it reads again, to the same image.
+    try {
+      if (TMemIniFile(Utf8ToUtf16(path)).Image() != image) {
+        __builtin_trap();
+      }
+    } catch (const std::exception&) {
+      __builtin_trap();
     }
   } catch (const std::exception&) {
   }

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <optional>
 
 #include "platform/KolvexException.h"
 #include "platform/TextConversion.h"
@@ -17,11 +18,6 @@ constexpr mode_t OwnerOnlyFile = 0600;
 
 // Stands in for an errno value when the path names something other than a regular file.
 constexpr int NotARegularFile = -1;
-
-[[noreturn]] void RaiseFileError(const char16_t* action, const std::u16string& fileName, int error) {
-  const std::u16string reason = error == NotARegularFile ? u"not a regular file" : SystemErrorText(error);
-  throw EKolvexException(std::u16string(action) + u" \"" + fileName + u"\": " + reason);
-}
 
 // Closes the descriptor on every way out.
 class TFileDescriptor {
@@ -46,10 +42,11 @@ private:
   int FDescriptor;
 };
 
-// Writes everything or reports the failure in errno.
-bool WriteAll(int descriptor, const char* data, std::size_t size) {
+// Writes everything, at `offset` when one is given and otherwise where the descriptor stands, or
+// reports the failure in errno.
+bool WriteAll(int descriptor, const char* data, std::size_t size, std::optional<off_t> offset = std::nullopt) {
   while (size > 0) {
-    const ssize_t written = ::write(descriptor, data, size);
+    const ssize_t written = offset ? ::pwrite(descriptor, data, size, *offset) : ::write(descriptor, data, size);
     if (written < 0) {
       if (errno == EINTR) {
         continue;
@@ -58,6 +55,9 @@ bool WriteAll(int descriptor, const char* data, std::size_t size) {
     }
     data += written;
     size -= static_cast<std::size_t>(written);
+    if (offset) {
+      *offset += written;
+    }
   }
   return true;
 }
@@ -112,14 +112,50 @@ bool CanOpenForWriting(const std::string& path, int& error) {
   return file.Get() >= 0;
 }
 
-// Makes room for `length` bytes of the file before any of them is written, so that a full disk
-// or a file-size limit fails the write while the file is still as it was. A reservation that
-// fails may have grown the file; it is cut back to its former length. The error number, or 0.
-int ReserveRoom(int descriptor, off_t length, off_t formerLength) {
+// Whether the file system answered that it cannot reserve space at all, as file systems without
+// extents, many network and FUSE file systems do.
+bool ReservationUnsupported(int error) { return error == EOPNOTSUPP || error == ENOSYS; }
+
+// Asks the file system for room for `length` bytes from the start. Only the system call: the C
+// library's emulation (posix_fallocate) would have to read the file, which a descriptor opened
+// write-only cannot, and writes into it. The error number, or 0.
+int Allocate(int descriptor, off_t length) {
+  for (;;) {
+    if (::fallocate(descriptor, 0, 0, length) == 0) {
+      return 0;
+    }
+    if (errno != EINTR) {
+      return errno;
+    }
+  }
+}
+
+// Gives the file room for the whole of `content` before any byte it holds changes, so that a full
+// disk or a file-size limit fails the write while the file is still as it was. Where the file
+// system cannot reserve space, the part of the content that lies beyond the present end is
+// written there and synced first (a network file system may report a full disk only then); the
+// rest then only overwrites bytes the file already has. A failed attempt is cut back to the
+// former length. The error number, or 0; `writtenFrom` tells where the content already stands
+// in the file, so that only what lies before it is left to write.
+int ReserveRoom(int descriptor, const std::string& content, off_t formerLength, std::size_t& writtenFrom) {
+  const auto length = static_cast<off_t>(content.size());
+  writtenFrom = content.size();
   if (length == 0) {
     return 0;
   }
-  const int error = ::posix_fallocate(descriptor, 0, length);
+  int error = Allocate(descriptor, length);
+  if (ReservationUnsupported(error)) {
+    error = 0;
+    if (length > formerLength) {
+      const auto tail = static_cast<std::size_t>(formerLength);
+      if (WriteAll(descriptor, content.data() + tail, content.size() - tail, formerLength) &&
+          ::fdatasync(descriptor) == 0) {
+        writtenFrom = tail;
+      } else {
+        error = errno;
+      }
+    }
+  }
   struct stat status {};
   if (error != 0 && ::fstat(descriptor, &status) == 0 && status.st_size != formerLength) {
     ::ftruncate(descriptor, formerLength);
@@ -137,12 +173,13 @@ int WriteInPlace(const std::string& path, const std::string& content) {
   if (file.Get() < 0 || ::fstat(file.Get(), &status) != 0) {
     return file.Get() < 0 ? error : errno;
   }
-  error = ReserveRoom(file.Get(), static_cast<off_t>(content.size()), status.st_size);
+  std::size_t writtenFrom = 0;
+  error = ReserveRoom(file.Get(), content, status.st_size, writtenFrom);
   if (error != 0) {
     return error;
   }
   ::fchmod(file.Get(), OwnerOnlyFile);  // best effort: the folder's owner may own the file too
-  if (!WriteAll(file.Get(), content.data(), content.size()) ||
+  if (!WriteAll(file.Get(), content.data(), writtenFrom, off_t{0}) ||
       ::ftruncate(file.Get(), static_cast<off_t>(content.size())) != 0 || ::fsync(file.Get()) != 0) {
     return errno;
   }
@@ -157,6 +194,11 @@ bool EndsWithLineFeed(int descriptor, off_t length) {
 }
 
 }  // namespace
+
+void RaiseFileError(const char16_t* action, const std::u16string& fileName, int error) {
+  const std::u16string reason = error == NotARegularFile ? u"not a regular file" : SystemErrorText(error);
+  throw EKolvexException(std::u16string(action) + u" \"" + fileName + u"\": " + reason);
+}
 
 std::u16string IncludeTrailingPathDelimiter(const std::u16string& path) {
   if (!path.empty() && path.back() == u'/') {

@@ -23,6 +23,10 @@ bool ForceDirectories(const std::u16string& folder);
 
 bool FileExists(const std::u16string& fileName);
 
+// Raises an EKolvexException that names the file: `action`, the file in quotes, and the system's
+// text for the error number, as every failure of these helpers reads.
+[[noreturn]] void RaiseFileError(const char16_t* action, const std::u16string& fileName, int error);
+
 // Only regular files are read, written or copied: whatever stands at a path is opened without
 // blocking, and a folder, named pipe or device there is a failed read or write (a named pipe
 // would block the client for good, a device such as /dev/zero would be read without end).
@@ -37,8 +41,9 @@ std::optional<std::string> ReadFileBytes(const std::u16string& fileName, std::si
 // crash or a full disk never leaves a half-written file. What the user set up is respected: a
 // symbolic link stays and its target is written; a file that cannot be opened for writing (made
 // read-only) is a failed write; a writable file in a folder that takes no new file is written in
-// place, once room for the whole new content has been reserved, so that a full disk fails the
-// write with the file unchanged. Raises an EKolvexException that names the file when it cannot
+// place, once room for the whole new content has been made (reserved, or where the file system
+// cannot reserve space, taken by writing the part beyond the old end first), so that a full disk
+// fails the write with the file unchanged. Raises an EKolvexException that names the file when it cannot
 // be written.
 void WriteFileAtomically(const std::u16string& fileName, const std::string& content);
 

@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 
+#include <cerrno>
 #include <iterator>
 
 #include "platform/AsciiCase.h"
@@ -34,10 +35,10 @@ std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
   return text;
 }
 
-// UTF-8 as the client writes it. Without the UTF-8 mark, a byte that is no UTF-8 comes from an
+// UTF-8 as the client writes it. Without the UTF-8 mark, a line that is no UTF-8 comes from an
 // editor working in an 8-bit code page (a Latin-1 comment, say) and is read as Windows-1252,
-// while every valid UTF-8 sequence around it stays UTF-8; with the mark, the file is UTF-8 and a
-// stray byte stands alone as U+FFFD.
+// while the UTF-8 lines around it stay UTF-8; with the mark, the file is UTF-8 and a stray byte
+// stands alone as U+FFFD.
 std::u16string DecodeFileText(std::string_view bytes) {
   if (bytes.substr(0, 2) == "\xFF\xFE") {
     return DecodeUtf16(bytes.substr(2), false);
@@ -50,6 +51,9 @@ std::u16string DecodeFileText(std::string_view bytes) {
   }
   return Utf8OrWindows1252ToUtf16(bytes);
 }
+
+// As the client writes every INI file: UTF-8 behind the mark.
+std::string EncodeFileText(std::u16string_view text) { return std::string(Utf8ByteOrderMark) + Utf16ToUtf8(text); }
 
 bool IsCommentLine(std::u16string_view trimmed) {
   return !trimmed.empty() && (trimmed.front() == u';' || trimmed.front() == u'#');
@@ -112,7 +116,11 @@ std::optional<std::int32_t> TryStrToInt(const std::u16string& text) {
 
 TMemIniFile::TMemIniFile(std::u16string fileName) : FFileName(std::move(fileName)) {
   if (const std::optional<std::string> bytes = ReadFileBytes(FFileName, MaximumFileSize)) {
-    Load(DecodeFileText(*bytes));
+    const std::u16string text = DecodeFileText(*bytes);
+    if (text.size() > MaximumTextLength) {
+      RaiseFileError(u"Cannot read", FFileName, EFBIG);
+    }
+    Load(text);
   }
 }
 
@@ -217,7 +225,7 @@ void TMemIniFile::WriteBool(const std::u16string& section, const std::u16string&
   WriteString(section, key, value ? u"1" : u"0");
 }
 
-std::string TMemIniFile::Image() const {
+std::u16string TMemIniFile::Text() const {
   std::u16string text;
   for (const std::u16string& line : FLinesBeforeFirstSection) {
     text += line + u'\n';
@@ -231,10 +239,18 @@ std::string TMemIniFile::Image() const {
       text += u'\n';  // every section ends with an empty line
     }
   }
-  return std::string(Utf8ByteOrderMark) + Utf16ToUtf8(text);
+  return text;
 }
 
-void TMemIniFile::UpdateFile() const { WriteFileAtomically(FFileName, Image()); }
+std::string TMemIniFile::Image() const { return EncodeFileText(Text()); }
+
+void TMemIniFile::UpdateFile() const {
+  const std::u16string text = Text();
+  if (text.size() > MaximumTextLength) {
+    RaiseFileError(u"Cannot write", FFileName, EFBIG);  // the next read would refuse it
+  }
+  WriteFileAtomically(FFileName, EncodeFileText(text));
+}
 
 std::u16string ReadStringOrAddDefault(TMemIniFile& ini, const std::u16string& section, const std::u16string& key,
                                       const std::u16string& defaultValue) {

@@ -9,20 +9,26 @@
 // gives an empty image); UpdateFile writes the whole image back.
 //
 // The file is UTF-8 with a byte-order mark and line feeds when written, and is read as UTF-8
-// with or without the mark (a file with a UTF-16 mark is read too). A byte that is part of no
-// valid UTF-8 sequence reads as its Windows-1252 character in a file without the mark, and as
-// U+FFFD in one with it. Section names and keys match without regard
-// to ASCII letter case. A key line splits at its first "=", and blanks around key and value are
-// not part of them. The layout stays: section lines as they are spelled, comment lines (";" or
-// "#" first), other lines the program does not know and empty lines stay where they are; a
-// section that does not end with an empty line is written followed by one.
+// with or without the mark (a file with a UTF-16 mark is read too). Without the mark, a line
+// that is no valid UTF-8 reads whole as Windows-1252; with it, each byte sequence that is no
+// UTF-8 reads as U+FFFD. Section names and keys match without regard to ASCII letter case. A
+// key line splits at its first "=", and blanks around key and value are not part of them. The
+// layout stays: section lines as they are spelled, comment lines (";" or "#" first), other lines
+// the program does not know and empty lines stay where they are; a section that does not end
+// with an empty line is written followed by one.
 class TMemIniFile {
 public:
-  // Far beyond any settings file, and small enough that loading one never strains the memory.
-  static constexpr std::size_t MaximumFileSize = 1024 * 1024;
+  // The bound of a file's text, read or written, in UTF-16 code units (what a file of 1 MiB in a
+  // one-byte encoding holds): far beyond any settings file, and small enough that loading one
+  // never strains the memory. Reads and writes share it, so that every file the client writes is
+  // one it reads again.
+  static constexpr std::size_t MaximumTextLength = 1024 * 1024;
+  // The most bytes such a text takes as the client writes it: three per code unit in UTF-8 and
+  // the mark. A larger file is refused before it is read whole.
+  static constexpr std::size_t MaximumFileSize = 3 * MaximumTextLength + 3;
 
   // Raises an EKolvexException naming the file when it exists but cannot be read: a folder, a
-  // named pipe, a device or a file larger than MaximumFileSize.
+  // named pipe, a device or a file whose text is longer than MaximumTextLength.
   explicit TMemIniFile(std::u16string fileName);
 
   const std::u16string& FileName() const noexcept { return FFileName; }
@@ -47,7 +53,8 @@ public:
   // The whole image as the file holds it after UpdateFile.
   std::string Image() const;
   // Writes the whole image to the file, owner-only and through a temporary file (the file may
-  // hold the stored tag password). Raises an EKolvexException naming the file on failure.
+  // hold the stored tag password). Raises an EKolvexException naming the file on failure, and
+  // leaves the file as it was when the image's text is longer than MaximumTextLength.
   void UpdateFile() const;
 
 private:
@@ -64,6 +71,7 @@ private:
   };
 
   void Load(const std::u16string& text);
+  std::u16string Text() const;
   const TLine* FindKey(const std::u16string& section, const std::u16string& key) const;
 
   std::u16string FFileName;

@@ -1,5 +1,6 @@
 #include "platform/TextConversion.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <system_error>
 
@@ -38,11 +39,10 @@ void AppendUtf8(std::string& out, char32_t codePoint) {
   }
 }
 
-// Decodes UTF-8; `invalid` appends what stands for one invalid sequence of bytes.
+// Decodes UTF-8 onto the end of `out`; `invalid` appends what stands for one invalid sequence of
+// bytes.
 template <class TInvalid>
-std::u16string DecodeUtf8(std::string_view text, TInvalid invalid) {
-  std::u16string out;
-  out.reserve(text.size());
+void AppendDecodedUtf8(std::u16string& out, std::string_view text, TInvalid invalid) {
   std::size_t i = 0;
   while (i < text.size()) {
     const auto lead = static_cast<unsigned char>(text[i]);
@@ -73,6 +73,13 @@ std::u16string DecodeUtf8(std::string_view text, TInvalid invalid) {
     }
     i += used;
   }
+}
+
+template <class TInvalid>
+std::u16string DecodeUtf8(std::string_view text, TInvalid invalid) {
+  std::u16string out;
+  out.reserve(text.size());
+  AppendDecodedUtf8(out, text, invalid);
   return out;
 }
 
@@ -107,7 +114,22 @@ std::u16string Utf8ToUtf16(std::string_view text) {
 }
 
 std::u16string Utf8OrWindows1252ToUtf16(std::string_view text) {
-  return DecodeUtf8(text, [](std::u16string& out, std::string_view bytes) { out += Windows1252ToUtf16(bytes); });
+  std::u16string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    // CR and LF are single bytes in both encodings and never part of a UTF-8 sequence.
+    const std::size_t end = std::min(text.find_first_of("\r\n"), text.size() - 1) + 1;
+    const std::string_view line = text.substr(0, end);
+    const std::size_t lineStart = out.size();
+    bool valid = true;
+    AppendDecodedUtf8(out, line, [&valid](std::u16string&, std::string_view) { valid = false; });
+    if (!valid) {
+      out.resize(lineStart);
+      out += Windows1252ToUtf16(line);
+    }
+    text.remove_prefix(end);
+  }
+  return out;
 }
 
 std::string Utf16ToUtf8(std::u16string_view text) {

@@ -7,8 +7,10 @@
 // paths, OS calls). Invalid input never fails: each bad sequence becomes U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
-// Every valid UTF-8 sequence as UTF-8, and each byte that is part of none as its Windows-1252
-// character: text from an editor that mixed in an 8-bit code page keeps all of its characters.
+// Decided line by line (a line ends after its LF or CR): a line that is valid UTF-8 reads as
+// UTF-8, any other line reads whole as Windows-1252. Text from an editor that works in an 8-bit
+// code page keeps its characters also where two of them happen to form a UTF-8 sequence, and one
+// such line leaves the UTF-8 lines around it as they are.
 std::u16string Utf8OrWindows1252ToUtf16(std::string_view text);
 
 // Paths are bytes to the system and need not be UTF-8. These two keep every byte: a byte that is

@@ -13,6 +13,8 @@
 
 #include "platform/KolvexException.h"
 #include "platform/TextConversion.h"
+#include "support/FailsNaming.h"
+#include "support/RefusedFallocate.h"
 #include "support/TemporaryHome.h"
 #include "support/UnprivilegedChild.h"
 
@@ -137,22 +139,6 @@ TEST(FileUtils, WritesTheTargetOfASymbolicLink) {
   EXPECT_TRUE(fs::is_symlink(home.Path() + "/real/loop.ini"));
 }
 
-// Whether `call` raises an EKolvexException whose message names the file (and the reason, when
-// one is given).
-::testing::AssertionResult FailsNaming(const std::function<void()>& call, const std::string& fileName,
-                                       const std::string& reason = "") {
-  try {
-    call();
-  } catch (const EKolvexException& e) {
-    if (e.Message().find(Utf8ToUtf16(fileName)) != std::u16string::npos &&
-        e.Message().find(Utf8ToUtf16(reason)) != std::u16string::npos) {
-      return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "the message does not name the file or the reason: " << e.what();
-  }
-  return ::testing::AssertionFailure() << "no failure";
-}
-
 // A named pipe would block the open for good, a device would be read without end: whatever is
 // not a regular file fails at once, naming the file, and stays as it was.
 TEST(FileUtils, OnlyRegularFilesAreReadWrittenOrCopied) {
@@ -200,25 +186,51 @@ TEST(FileUtils, OnlyRegularFilesAreReadWrittenOrCopied) {
 
 // In a folder that takes no new file the write goes in place: without room for the whole new
 // content (here a file-size limit; a full disk in the settings tests) it must fail before the
-// first byte changes.
+// first byte changes, also where the file system cannot reserve space.
 TEST(FileUtils, AnInPlaceWriteWithoutRoomLeavesTheFileAsItWas) {
+  TTemporaryHome home;
+  namespace fs = std::filesystem;
+  for (const bool reservationRefused : {false, true}) {
+    const std::string folder = home.Path() + (reservationRefused ? "/refused" : "/reserved");
+    const std::string fileName = folder + "/settings.ini";
+    WriteTestFile(fileName, "tag password=zfv97Pv1OA==\n");
+    RunAsUnprivilegedUser(home.Path(), [&] {
+      if (reservationRefused) {
+        RefuseFallocate();
+      }
+      fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+      std::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails instead of ending the process
+      rlimit limit{};
+      ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+      limit.rlim_cur = 64;
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+
+      EXPECT_TRUE(FailsNaming([&] { WriteFileAtomically(Utf8ToUtf16(fileName), std::string(100, 'n')); }, fileName));
+      EXPECT_EQ(ReadTestFile(fileName), "tag password=zfv97Pv1OA==\n") << "byte for byte as it was";
+      WriteFileAtomically(Utf8ToUtf16(fileName), "tag password=\n");
+      EXPECT_EQ(ReadTestFile(fileName), "tag password=\n") << "content that has room is written in place";
+      EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1) << "no temporary file left";
+    });
+  }
+}
+
+// A file system that cannot reserve space (fallocate unsupported) still takes in-place writes of
+// any length, each of which leaves exactly the new content.
+TEST(FileUtils, AnInPlaceWriteNeedsNoReservationFromTheFileSystem) {
   TTemporaryHome home;
   namespace fs = std::filesystem;
   const std::string folder = home.Path() + "/ini";
   const std::string fileName = folder + "/settings.ini";
-  WriteTestFile(fileName, "tag password=zfv97Pv1OA==\n");
+  WriteTestFile(fileName, "old\n");
   RunAsUnprivilegedUser(home.Path(), [&] {
+    RefuseFallocate();
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-    std::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails instead of ending the process
-    rlimit limit{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
-    limit.rlim_cur = 64;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-
-    EXPECT_TRUE(FailsNaming([&] { WriteFileAtomically(Utf8ToUtf16(fileName), std::string(100, 'n')); }, fileName));
-    EXPECT_EQ(ReadTestFile(fileName), "tag password=zfv97Pv1OA==\n") << "byte for byte as it was";
-    WriteFileAtomically(Utf8ToUtf16(fileName), "tag password=\n");
-    EXPECT_EQ(ReadTestFile(fileName), "tag password=\n") << "content that has room is written in place";
+    std::string longer(200000, 'g');
+    longer.front() = 'L', longer.back() = '\n';
+    for (const std::string& content : {longer, std::string("shorter\n"), std::string("same as\n"), std::string()}) {
+      EXPECT_NO_THROW(WriteFileAtomically(Utf8ToUtf16(fileName), content)) << content.size() << " bytes";
+      EXPECT_EQ(ReadTestFile(fileName), content) << content.size() << " bytes";
+    }
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1) << "no temporary file left";
   });
 }

@@ -8,6 +8,7 @@
 
 #include "platform/KolvexException.h"
 #include "platform/TextConversion.h"
+#include "support/FailsNaming.h"
 #include "support/TemporaryHome.h"
 
 namespace {
@@ -149,6 +150,37 @@ TEST_F(IniFile, FailuresNameTheFile) {
   } catch (const EKolvexException& e) {
     EXPECT_NE(e.Message().find(Utf8ToUtf16(inMissingFolder)), std::u16string::npos) << e.what();
   }
+}
+
+// The bound counts the text, so that the client's own rewrite of a file it accepted (UTF-8 with
+// the mark, up to three bytes for one Windows-1252 byte) is accepted again; a rewrite that would
+// make the text longer than the bound fails and leaves the file as it was.
+TEST_F(IniFile, EveryFileWrittenWithinTheBoundReadsAgain) {
+  constexpr std::size_t Bound = TMemIniFile::MaximumTextLength;
+  const std::string section = "[s]\nk=v\n\n";  // as the image writes it
+  // A line of "\x80" (the euro sign, three bytes in UTF-8) before the section, `units` in all.
+  const auto fileOf = [&section](std::size_t units) {
+    return std::string(units - section.size() - 1, '\x80') + "\n" + section;
+  };
+  for (const std::size_t units : {Bound, Bound - 1}) {
+    TMemIniFile ini = Load(fileOf(units));
+    EXPECT_EQ(ini.ReadString(u"s", u"k", u""), u"v") << units;
+    const std::string image = ini.Image();
+    ini.UpdateFile();
+    ASSERT_GT(ReadTestFile(FileName).size(), 3 * (units - section.size() - 1)) << "grown threefold";
+    EXPECT_EQ(TMemIniFile(Utf8ToUtf16(FileName)).Image(), image) << units << ": read again as it was written";
+  }
+
+  const std::string atTheBound = fileOf(Bound);
+  TMemIniFile ini = Load(atTheBound);
+  ini.WriteString(u"s", u"added", u"x");
+  EXPECT_TRUE(FailsNaming([&] { ini.UpdateFile(); }, FileName, "too large"));
+  EXPECT_EQ(ReadTestFile(FileName), atTheBound) << "a rewrite beyond the bound leaves the file as it was";
+
+  WriteTestFile(FileName, fileOf(Bound + 1));
+  EXPECT_TRUE(FailsNaming([&] { TMemIniFile{Utf8ToUtf16(FileName)}; }, FileName, "too large"));
+  std::filesystem::resize_file(FileName, std::uintmax_t{1} << 30);  // sparse: refused before it is read whole
+  EXPECT_TRUE(FailsNaming([&] { TMemIniFile{Utf8ToUtf16(FileName)}; }, FileName, "too large"));
 }
 
 TEST_F(IniFile, EditWritesBackAlsoWhenTheEditFails) {

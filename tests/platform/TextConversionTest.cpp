@@ -22,21 +22,27 @@ TEST(TextConversion, InvalidInputBecomesReplacementCharacters) {
   EXPECT_EQ(Utf16ToUtf8(u"\xD800x"), "\xEF\xBF\xBDx") << "a lone surrogate";
 }
 
-// Valid UTF-8 stays UTF-8 around bytes from an 8-bit editor, each of which reads as Windows-1252.
-TEST(TextConversion, StrayBytesAmongUtf8ReadAsWindows1252) {
+// Each line is UTF-8 when it is valid UTF-8 and Windows-1252 as a whole when it is not, whatever
+// the lines around it are.
+TEST(TextConversion, EachLineReadsAsUtf8OrWholeAsWindows1252) {
   struct Case {
     const char* name;
     std::string bytes;
     std::u16string text;
   };
   const Case cases[] = {
-      {"a Latin-1 byte among UTF-8", "Zo\xC3\xAB Gr\xC3\xBCnwald; caf\xE9", u"Zo\u00EB Gr\u00FCnwald; caf\u00E9"},
-      {"a stray byte right before a sequence", "\xE9\xC3\xA9", u"\u00E9\u00E9"},
-      {"a lead byte with a continuation byte and no more", "\xE9\xA9x", u"\u00E9\u00A9x"},
-      {"a cut sequence at the end", "\xE2\x82\xAC\xE2\x82", u"\u20AC\u00E2\u201A"},
-      {"an overlong form and a surrogate", "\xC0\xAF\xED\xA0\x80", u"\u00C0\u00AF\u00ED\u00A0\u20AC"},
-      {"a U+FFFD of the text's own", "\xEF\xBF\xBD\x80", u"\uFFFD\u20AC"},
-      {"four bytes", "\xF0\x9F\x98\x80\xFF", u"\U0001F600\u00FF"},
+      {"one stray byte in a UTF-8 comment", "; edited in caf\xE9\ntag data=Zo\xC3\xAB Gr\xC3\xBCnwald\n",
+       u"; edited in caf\u00E9\ntag data=Zo\u00EB Gr\u00FCnwald\n"},
+      {"a Windows-1252 file whose letters also form UTF-8 (\xDC\x96)",
+       "[general]\r\ntag data=Zo\xEB GR\xDC\x96WALD\r\n", u"[general]\r\ntag data=Zo\u00EB GR\u00DC\u2013WALD\r\n"},
+      {"mixed lines, ended by LF, CR or nothing", "a=\xC3\xA9\nb=\xE9\rc=\xE2\x82\xAC\n\x80",
+       u"a=\u00E9\nb=\u00E9\rc=\u20AC\n\u20AC"},
+      {"a valid sequence on a line that is no UTF-8", "\xE9\xC3\xA9", u"\u00E9\u00C3\u00A9"},
+      {"a cut sequence at the end", "\xE2\x82\xAC\xE2\x82", u"\u00E2\u201A\u00AC\u00E2\u201A"},
+      {"an overlong form and a surrogate", "\xC0\xAF\n\xED\xA0\x80", u"\u00C0\u00AF\n\u00ED\u00A0\u20AC"},
+      {"a U+FFFD of the text's own", "\xEF\xBF\xBD\n\x80", u"\uFFFD\n\u20AC"},
+      {"four bytes", "\xF0\x9F\x98\x80\n\xFF", u"\U0001F600\n\u00FF"},
+      {"the bytes Windows-1252 leaves undefined", "\x81\x8D\x8F\x90\x9D", u"\u0081\u008D\u008F\u0090\u009D"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Utf8OrWindows1252ToUtf16(c.bytes), c.text) << c.name;

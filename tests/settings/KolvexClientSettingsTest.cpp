@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/IniFile.h"
 #include "platform/KolvexException.h"
 #include "platform/TextConversion.h"
+#include "support/FailsNaming.h"
+#include "support/RefusedFallocate.h"
 #include "support/SmallFileSystem.h"
 #include "support/TemporaryHome.h"
 #include "support/UnprivilegedChild.h"
@@ -306,14 +309,23 @@ TEST_F(KolvexClientSettings, FolderThatCannotBeCreated) {
   EXPECT_EQ(settings.ServerAddress(), u"changed");
 }
 
-// Another editor left a Latin-1 byte in a comment of a file without the UTF-8 mark: every valid
-// UTF-8 character still reads as such, and is written back so.
-TEST_F(KolvexClientSettings, AStrayByteKeepsEveryUtf8Character) {
-  WriteTestFile(IniFile, "[general]\n; edited in caf\xE9\ntag data=Zo\xC3\xAB Gr\xC3\xBCnwald\n");
-  EXPECT_EQ(GKolvexClientSettings().TagData(), u"Zo\u00EB Gr\u00FCnwald");
-  EXPECT_NE(ReadTestFile(IniFile).find("; edited in caf\xC3\xA9\ntag data=Zo\xC3\xAB Gr\xC3\xBCnwald\n"),
-            std::string::npos);
-  EXPECT_EQ(Restart().TagData(), u"Zo\u00EB Gr\u00FCnwald");
+// Files from another editor, without the UTF-8 mark: a Latin-1 byte in a comment leaves the
+// UTF-8 lines around it as they are, and a file saved whole in Windows-1252 reads as written,
+// also where two of its letters happen to form a UTF-8 sequence ("\xDC\x96"). Either is
+// written back as UTF-8 and reads the same at the next start.
+TEST_F(KolvexClientSettings, FilesFromOtherEditorsReadAsWritten) {
+  const std::pair<const char*, std::string> files[] = {
+      {"a stray byte in a UTF-8 file", "[general]\n; edited in caf\xE9\ntag data=Zo\xC3\xAB GR\xC3\x9C\xE2\x80\x93WALD\n"},
+      {"a Windows-1252 file", "[general]\r\n; edited in caf\xE9\r\ntag data=Zo\xEB GR\xDC\x96WALD\r\n"},
+  };
+  for (const auto& [name, file] : files) {
+    WriteTestFile(IniFile, file);
+    EXPECT_EQ(Restart().TagData(), u"Zo\u00EB GR\u00DC\u2013WALD") << name;
+    EXPECT_NE(ReadTestFile(IniFile).find("; edited in caf\xC3\xA9\ntag data=Zo\xC3\xAB GR\xC3\x9C\xE2\x80\x93WALD\n"),
+              std::string::npos)
+        << name;
+    EXPECT_EQ(Restart().TagData(), u"Zo\u00EB GR\u00DC\u2013WALD") << name;
+  }
 }
 
 // A named pipe would block the start for good and a device would be read until the memory runs
@@ -344,31 +356,67 @@ TEST_F(KolvexClientSettings, ASettingsFileThatIsNoRegularFileFailsTheStart) {
 }
 
 // The settings folder is read-only, so the file is rewritten in place, and the disk is full: a
-// save must leave the file byte for byte as it was, and the stored password must read back.
+// save must leave the file byte for byte as it was, and the stored password must read back; also
+// where the file system cannot reserve space.
 TEST_F(KolvexClientSettings, AFullDiskLeavesTheFileAsItWas) {
-  const bool ran = RunOnSmallFileSystem(Home.Path(), 64 * 1024, [this] {
-    TKolvexClientSettings& settings = GKolvexClientSettings();
-    ASSERT_TRUE(settings.SetUserDetails(true, u"tag", u"Secret12"));
-    settings.SaveSettings();
-    FreeKolvexClientSettings();
-    FillFileSystem(Home.Path() + "/filler");
-    const std::string before = ReadTestFile(IniFile);
-    RunAsUnprivilegedUser(Home.Path(), [&] {
-      std::filesystem::permissions(IniFolder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-      TKolvexClientSettings& running = Restart();
-      EXPECT_EQ(ReadTestFile(IniFile), before) << "a start rewrites the file in place, with the room it has";
-      // Beyond the file's last page, which a file system fills before it needs a new one.
-      const std::u16string longerTag = u"Zo\u00EB Gr\u00FCnwald " + std::u16string(8192, u'x');
-      ASSERT_TRUE(running.SetUserDetails(true, longerTag, u"Secret12 and more"));
-      EXPECT_THROW(running.SaveSettings(), EKolvexException);
-      EXPECT_EQ(ReadTestFile(IniFile), before) << "byte for byte as it was";
-      const TKolvexClientSettings& next = Restart();
-      EXPECT_EQ(next.TagData(), u"tag");
-      EXPECT_EQ(next.TagPassword(), u"Secret12");
+  for (const bool reservationRefused : {false, true}) {
+    const bool ran = RunOnSmallFileSystem(Home.Path(), 64 * 1024, [&] {
+      TKolvexClientSettings& settings = GKolvexClientSettings();
+      ASSERT_TRUE(settings.SetUserDetails(true, u"tag", u"Secret12"));
+      settings.SaveSettings();
+      FreeKolvexClientSettings();
+      FillFileSystem(Home.Path() + "/filler");
+      const std::string before = ReadTestFile(IniFile);
+      RunAsUnprivilegedUser(Home.Path(), [&] {
+        if (reservationRefused) {
+          RefuseFallocate();
+        }
+        std::filesystem::permissions(IniFolder,
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        TKolvexClientSettings& running = Restart();
+        EXPECT_EQ(ReadTestFile(IniFile), before) << "a start rewrites the file in place, with the room it has";
+        // Beyond the file's last page, which a file system fills before it needs a new one.
+        const std::u16string longerTag = u"Zo\u00EB Gr\u00FCnwald " + std::u16string(8192, u'x');
+        ASSERT_TRUE(running.SetUserDetails(true, longerTag, u"Secret12 and more"));
+        EXPECT_THROW(running.SaveSettings(), EKolvexException);
+        EXPECT_EQ(ReadTestFile(IniFile), before) << "byte for byte as it was";
+        const TKolvexClientSettings& next = Restart();
+        EXPECT_EQ(next.TagData(), u"tag");
+        EXPECT_EQ(next.TagPassword(), u"Secret12");
+      });
     });
-  });
-  if (!ran) {
-    GTEST_SKIP() << "no mount namespace for a small file system here";
+    if (!ran) {
+      GTEST_SKIP() << "no mount namespace for a small file system here";
+    }
+  }
+}
+
+// A start rewrites the file as UTF-8, which makes a Latin-1 comment up to twice as long: a file
+// the start accepted must start the client again; one beyond the bound, or one that the start
+// would make longer than it, fails the start naming the file and stays as it was.
+TEST_F(KolvexClientSettings, EveryFileAStartAcceptsStartsAgain) {
+  constexpr std::size_t Bound = TMemIniFile::MaximumTextLength;
+  // A Latin-1 comment before the keys, `units` UTF-16 code units in all.
+  const auto fileOf = [](std::size_t units, const std::string& keys) {
+    return "; " + std::string(units - keys.size() - 3, '\xE9') + "\n" + keys;
+  };
+  std::string keys = FirstRunFile.substr(Bom.size());
+  keys.insert(keys.find("tag data=") + 9, "Zo\xEB");
+  for (const std::size_t units : {Bound, Bound - 1}) {
+    WriteTestFile(IniFile, fileOf(units, keys));
+    EXPECT_EQ(Restart().TagData(), u"Zo\u00EB") << units;
+    EXPECT_GT(ReadTestFile(IniFile).size(), 2 * units - 1000) << units << ": rewritten as UTF-8";
+    EXPECT_EQ(Restart().TagData(), u"Zo\u00EB") << units << ": the next start";
+  }
+  const std::pair<const char*, std::string> refused[] = {
+      {"beyond the bound", fileOf(Bound + 1, keys)},
+      {"made longer by the start", fileOf(Bound, keys.substr(0, keys.find("tag password=")))},
+  };
+  for (const auto& [name, file] : refused) {
+    WriteTestFile(IniFile, file);
+    FreeKolvexClientSettings();
+    EXPECT_TRUE(FailsNaming([] { GKolvexClientSettings(); }, IniFile, "too large")) << name;
+    EXPECT_EQ(ReadTestFile(IniFile), file) << name << ": left as it was";
   }
 }
 
