@@ -35,7 +35,7 @@ void TKolvexClientCommandConsumerThread::Execute() {
       // The command is freed when this pass ends, also when the handler fails.
       OnCommandReceived(command->CommandHeader(), command->Data());
     } catch (...) {
-      LogError(2, u"TKolvexClientCommandConsumerThread.Execute --> Exception: " + CurrentExceptionMessage());
+      LogError(2, LogText(u"TKolvexClientCommandConsumerThread.Execute --> Exception: {}", CurrentExceptionMessage()));
     }
   }
 }

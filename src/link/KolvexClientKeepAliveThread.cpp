@@ -57,7 +57,7 @@ void TKolvexClientKeepAliveThread::Execute() {
       }
     } catch (...) {
       SleepUnlessTerminated(PassPause);
-      LogError(2, u"TKolvexClientKeepAliveThread.Execute --> Exception: " + CurrentExceptionMessage());
+      LogError(2, LogText(u"TKolvexClientKeepAliveThread.Execute --> Exception: {}", CurrentExceptionMessage()));
       continue;
     }
     const auto untilDue = std::chrono::ceil<std::chrono::milliseconds>(lastFiring + FInterval -

@@ -10,14 +10,6 @@
 #include "platform/KolvexException.h"
 #include "platform/TextConversion.h"
 
-namespace {
-
-std::u16string SignedDecimal(std::uint32_t value) {
-  return Utf8ToUtf16(std::to_string(static_cast<std::int32_t>(value)));
-}
-
-}  // namespace
-
 TKolvexClientReceiveThread::TKolvexClientReceiveThread(TIdTCPClient& tcpClient,
                                                        TKolvexClientCommandQueue& commandQueue,
                                                        const TAESDataBlock& key, std::u16string userName,
@@ -131,11 +123,13 @@ void TKolvexClientReceiveThread::ReadFrame() {
   const TKolvexClientPacketHeader header = HeaderFromBytes(block.data());
   switch (CheckKolvexFrameHeader(header, MaxFrameSize)) {
     case TFrameHeaderVerdict::WrongMagic:
-      CloseAfterBadHeader(u"Invalid magic. (" + SignedDecimal(header.Magic) + u")");
+      CloseAfterBadHeader(LogText(u"TKolvexClientReceiveThread.Execute --> Invalid magic. ({}) Closing connection",
+                                  static_cast<std::int32_t>(header.Magic)));
       return;
     case TFrameHeaderVerdict::TooLarge:
-      CloseAfterBadHeader(u"Frame too large. CMD: (" + SignedDecimal(header.Command) + u") Size: (" +
-                          SignedDecimal(header.Size) + u")");
+      CloseAfterBadHeader(
+          LogText(u"TKolvexClientReceiveThread.Execute --> Frame too large. CMD: ({}) Size: ({}) Closing connection",
+                  static_cast<std::int32_t>(header.Command), static_cast<std::int32_t>(header.Size)));
       return;
     case TFrameHeaderVerdict::Accepted:
       break;
@@ -148,19 +142,20 @@ void TKolvexClientReceiveThread::ReadFrame() {
 
 // The rest of the stream cannot be trusted: drop the connection, and the next pass reconnects
 // without the pause that follows a failure (unless reconnects are being paced).
-void TKolvexClientReceiveThread::CloseAfterBadHeader(const std::u16string& reason) {
-  LogLinkError(reason + u" Closing connection");
+void TKolvexClientReceiveThread::CloseAfterBadHeader(const TLogText& line) {
+  LogLinkError(line);
   FTCPClient.Disconnect();
 }
 
-void TKolvexClientReceiveThread::LogLinkError(const std::u16string& text) {
+void TKolvexClientReceiveThread::LogLinkError(const TLogText& line) {
   const int step = ReconnectBackOff.Step();
+  std::u16string text = line.Line();
   if (step > 0 && step == FLastErrorStep && text == FLastErrorLine) {
     return;
   }
-  FLastErrorLine = text;
+  FLastErrorLine = std::move(text);
   FLastErrorStep = step;
-  LogError(2, u"TKolvexClientReceiveThread.Execute --> " + text);
+  LogError(2, line);
 }
 
 void TKolvexClientReceiveThread::ProcessData(const TKolvexClientPacketHeader& header, TIdBytes data) {
@@ -172,8 +167,8 @@ void TKolvexClientReceiveThread::ProcessData(const TKolvexClientPacketHeader& he
       return;
     }
   }
-  LogError(7, u"TSpoolerInterface --> System load is too high! The receive queue is full. CMD: (" +
-                  SignedDecimal(header.Command) + u")");
+  LogError(7, LogText(u"TSpoolerInterface --> System load is too high! The receive queue is full. CMD: ({})",
+                      static_cast<std::int32_t>(header.Command)));
 }
 
 void TKolvexClientReceiveThread::HandleFailure() {
@@ -194,6 +189,6 @@ void TKolvexClientReceiveThread::HandleFailure() {
     // step with the peer: the next passes reconnect until the cipher works again.
     FTCPClient.Disconnect();
   } catch (...) {
-    LogLinkError(u"Exception: " + CurrentExceptionMessage());
+    LogLinkError(LogText(u"TKolvexClientReceiveThread.Execute --> Exception: {}", CurrentExceptionMessage()));
   }
 }

@@ -8,6 +8,7 @@
 #include "link/KolvexIPCrypt.h"
 #include "link/KolvexLinkEvents.h"
 #include "link/ReconnectBackOff.h"
+#include "logging/LogText.h"
 #include "platform/IdExceptions.h"
 #include "platform/TCPClient.h"
 #include "platform/Thread.h"
@@ -73,10 +74,10 @@ private:
   void Handshake();
   void WriteIdentification();
   void ReadFrame();
-  void CloseAfterBadHeader(const std::u16string& reason);
+  void CloseAfterBadHeader(const TLogText& line);
   // Logs the line unless it repeats the last one within the same back-off step, so that a
   // peer that fails every link the same way fills the log with a few lines only.
-  void LogLinkError(const std::u16string& text);
+  void LogLinkError(const TLogText& line);
   // Call only inside a catch block.
   void HandleFailure();
 

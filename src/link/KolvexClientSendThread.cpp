@@ -59,7 +59,7 @@ void TKolvexClientSendThread::Execute() {
       }
       WriteCommand(std::move(command));
     } catch (...) {
-      LogError(2, u"TKolvexClientSendThread.Execute --> Exception: " + CurrentExceptionMessage());
+      LogError(2, LogText(u"TKolvexClientSendThread.Execute --> Exception: {}", CurrentExceptionMessage()));
       SleepUnlessTerminated(FailurePause);
     }
   }
@@ -74,12 +74,14 @@ void TKolvexClientSendThread::WriteWhatIsLeft() {
         continue;
       }
       if (command->CommandHeader().Command == UserDetailsCommand) {
-        // The print job only: the answer carries the user's password.
-        LogError(7, u"TKolvexClientSendThread --> Stopped before the answer could be sent. Print job: (" +
-                        Utf8ToUtf16(std::to_string(GetInteger(command->Data(), 0))) + u")");
+        // The print job only: the answer carries the user's password. Every one is written: the
+        // send queue bounds them, and each names a print job whose details never arrived.
+        LogError(7, LogText(u"TKolvexClientSendThread --> Stopped before the answer could be sent. Print job: ({})",
+                            GetInteger(command->Data(), 0))
+                        .AlwaysWritten());
       }
     } catch (...) {
-      LogError(2, u"TKolvexClientSendThread.Execute --> Exception: " + CurrentExceptionMessage());
+      LogError(2, LogText(u"TKolvexClientSendThread.Execute --> Exception: {}", CurrentExceptionMessage()));
     }
   }
 }
@@ -112,7 +114,7 @@ void TKolvexClientSendThread::WriteCommand(std::unique_ptr<TKolvexClientCommand>
     // wait for the cipher too.
     HoldForTheNextLink(std::move(command));
   } catch (...) {
-    LogError(2, u"TKolvexClientSendThread.Execute --> Exception writing TCP data: " + CurrentExceptionMessage());
+    LogError(2, LogText(u"TKolvexClientSendThread.Execute --> Exception writing TCP data: {}", CurrentExceptionMessage()));
     if (CurrentFailureIsNetworkFailure()) {
       HoldForTheNextLink(std::move(command));
     }

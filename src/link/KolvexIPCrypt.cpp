@@ -66,7 +66,7 @@ void TKolvexIPCrypt::CryptBlock(TCryptMode mode, TAESDataBlock& dataBlock, const
     dataBlock = output;
   } catch (const ECipherUnavailable& failure) {
     if (!GCipherFailureLogged.exchange(true)) {
-      LogError(2, u"TKolvexIPCrypt.CryptBlock --> " + failure.Message() + u"; the link stays down until it works again.");
+      LogError(2, LogText(u"TKolvexIPCrypt.CryptBlock --> {}; the link stays down until it works again.", failure.Message()));
     }
     throw;
   }

@@ -44,7 +44,7 @@ TTessaronInterface::TTessaronInterface(const TTessaronLinkOptions& AOptions) : F
   try {
     WireLink(AOptions, userName, computerName);
   } catch (...) {
-    LogError(CurrentExceptionHelpContext(), u"Exception creating TessaronInterface: " + CurrentExceptionMessage());
+    LogError(CurrentExceptionHelpContext(), LogText(u"Exception creating TessaronInterface: {}", CurrentExceptionMessage()));
   }
 }
 
@@ -158,19 +158,21 @@ void TTessaronInterface::KeepAlive() {
 }
 
 void TTessaronInterface::ConnectionEstablished() {
-  ConnectionUp(u" is successfully established.", OnConnectionEstablished);
+  ConnectionUp(u"Connection to Tessaron {} is successfully established.", OnConnectionEstablished);
 }
 
-void TTessaronInterface::ConnectionRestored() { ConnectionUp(u" is successfully restored.", OnConnectionRestored); }
+void TTessaronInterface::ConnectionRestored() {
+  ConnectionUp(u"Connection to Tessaron {} is successfully restored.", OnConnectionRestored);
+}
 
 // A failing owner event ends this here, without the customization request; the receive thread
 // handles the failure.
-void TTessaronInterface::ConnectionUp(const std::u16string& AHowUp, const TNotifyEvent& AOwnerEvent) {
+void TTessaronInterface::ConnectionUp(TLogTemplate<1> ALogLine, const TNotifyEvent& AOwnerEvent) {
   FConnected.store(true);
   if (FSendThread) {
     FSendThread->SetConnected(true);
   }
-  LogMessage(u"Connection to Tessaron " + GetServerAddress() + AHowUp);
+  LogMessage(LogText(ALogLine, GetServerAddress()));
   if (AOwnerEvent) {
     AOwnerEvent();
   }
@@ -182,7 +184,7 @@ void TTessaronInterface::ConnectionLost() {
   if (FSendThread) {
     FSendThread->SetConnected(false);
   }
-  LogMessage(u"Connection to Tessaron " + GetServerAddress() + u" is lost, trying to reconnect.");
+  LogMessage(LogText(u"Connection to Tessaron {} is lost, trying to reconnect.", GetServerAddress()));
   if (OnConnectionLost) {
     OnConnectionLost();
   }
@@ -204,7 +206,7 @@ bool TTessaronInterface::PushCommand(std::unique_ptr<TKolvexClientCommand> AComm
     }
   }
   if (ALogWhenRefused) {
-    LogError(7, u"TTessaronInterface --> The send queue is full. CMD: (" + Utf8ToUtf16(std::to_string(command)) + u")");
+    LogError(7, LogText(u"TTessaronInterface --> The send queue is full. CMD: ({})", command));
   }
   return false;
 }

@@ -13,6 +13,7 @@
 #include "link/KolvexClientSendThread.h"
 #include "link/KolvexLinkEvents.h"
 #include "link/TessaronDataEvents.h"
+#include "logging/LogText.h"
 #include "platform/TCPClient.h"
 
 // The port, time-outs and intervals of the link. The defaults are those of a running client;
@@ -88,7 +89,7 @@ private:
   void KeepAlive();
   void ConnectionEstablished();
   void ConnectionRestored();
-  void ConnectionUp(const std::u16string& AHowUp, const TNotifyEvent& AOwnerEvent);
+  void ConnectionUp(TLogTemplate<1> ALogLine, const TNotifyEvent& AOwnerEvent);
   void ConnectionLost();
   void KeyNegotiated(const TAESDataBlock& AKey);
   // Queues the command for the send thread; when the queue stays full the command is dropped

@@ -213,7 +213,7 @@ void ProcessServerCommand(const TTessaronDataEvents& events, const TKolvexClient
   try {
     DecodeServerCommand(events, header, data);
   } catch (const EInvalidServerPayload& failure) {
-    LogError(2, u"TTessaronInterface.ProcessCommand --> Invalid payload of command " +
-                    Utf8ToUtf16(std::to_string(header.Command)) + u" dropped: " + failure.Message());
+    LogError(2, LogText(u"TTessaronInterface.ProcessCommand --> Invalid payload of command {} dropped: {}",
+                        header.Command, failure.Message()));
   }
 }

@@ -13,14 +13,14 @@ TLogEntryObserver GObserver;
 std::mutex GLogManagerLock;
 std::shared_ptr<TLogManager> GLogManagerInstance;  // declared last: freed first at program end
 
-void Observe(TLogLevel level, std::int32_t code, const std::u16string& message) {
+void Observe(TLogLevel level, std::int32_t code, const TLogText& message) {
   std::lock_guard<std::mutex> lock(GObserverLock);
   if (GObserver) {
-    GObserver(level, code, message);
+    GObserver(level, code, message.Line());
   }
 }
 
-void Log(TLogLevel level, std::int32_t code, const std::u16string& message) noexcept {
+void Log(TLogLevel level, std::int32_t code, const TLogText& message) noexcept {
   try {
     if (GLogManager()->LogLine(level, message, code, u"", u"")) {
       Observe(level, code, message);
@@ -32,23 +32,9 @@ void Log(TLogLevel level, std::int32_t code, const std::u16string& message) noex
 
 }  // namespace
 
-void LogError(std::int32_t code, const std::u16string& message) { Log(llError, code, StripLineFeeds(message)); }
+void LogError(std::int32_t code, const TLogText& message) { Log(llError, code, message.WithLineFeedsStripped()); }
 
-void LogMessage(const std::u16string& message) { Log(llMessage, 0, message); }
-
-std::u16string StripLineFeeds(const std::u16string& text) {
-  std::u16string result;
-  result.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
-      result += u", ";
-      ++i;
-    } else {
-      result.push_back(text[i]);
-    }
-  }
-  return result;
-}
+void LogMessage(const TLogText& message) { Log(llMessage, 0, message); }
 
 std::shared_ptr<TLogManager> GLogManager() {
   std::lock_guard<std::mutex> lock(GLogManagerLock);

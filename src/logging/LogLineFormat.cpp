@@ -39,7 +39,7 @@ std::u16string Suffix(const TLogMessage& entry) {
 }  // namespace
 
 std::u16string FormatLogLine(const TLogMessage& entry) {
-  return FormatDateTime(u"yyyy-mm-dd hh:nn:ss.zzz", entry.DateTime()) +
+  return FormatDateTime(LogTimeFormat, entry.DateTime()) +
          EncapString(PadString(entry.ApplicationVersion(), 12), u"|") + PadString(ZeroPadded(entry.ThreadID(), 6), 6) +
          u"|" + PadString(LevelField(entry), 9) + u"|" + u" " + entry.LogMessage() + Suffix(entry);
 }

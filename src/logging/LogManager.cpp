@@ -15,6 +15,17 @@ std::mutex GLogFileLock;
 constexpr char16_t SectionGeneral[] = u"general";
 constexpr char16_t SectionDebug[] = u"debug";
 
+// "<the fixed text, … for each value>": N more lines of this kind left out from <time> to <time>
+std::u16string LeftOutText(const TLogRepeatLimiter::TLeftOut& leftOut) {
+  const std::u16string count = Utf8ToUtf16(std::to_string(leftOut.Count));
+  const std::u16string first = FormatDateTime(LogTimeFormat, leftOut.First);
+  const std::u16string span = leftOut.Count == 1
+                                  ? u" more line of this kind left out at " + first
+                                  : u" more lines of this kind left out from " + first + u" to " +
+                                        FormatDateTime(LogTimeFormat, leftOut.Last);
+  return u"\"" + LogTextShape(leftOut.Kind.FixedText) + u"\": " + count + span;
+}
+
 std::string HeaderLine() {
   return "Log file created " + Utf16ToUtf8(FormatDateTime(u"yyyy-mm-dd hh:nn:ss", Now())) + "\n";
 }
@@ -44,7 +55,7 @@ TLogManager::TLogManager(std::u16string customLogFileName, TLogWriterTimings tim
     } catch (...) {
     }
   }
-  LogLine(llMessage, u"STARTED " + ApplicationNameAndVersion(), 0, u"", u"");
+  LogLine(llMessage, LogText(u"STARTED {}", ApplicationNameAndVersion()), 0, u"", u"");
 }
 
 // The counts of what the bounds left out, then the stop line, go in under the cache lock together
@@ -90,28 +101,31 @@ std::unique_ptr<TLogMessage> TLogManager::NewEntry(TLogLevel logLevel, const std
 }
 
 // Lines of one kind beyond their turn are only counted, and a full cache drops the entry: a flood
-// costs the caller a look-up, not memory. The count of a kind goes in before its next line.
-bool TLogManager::LogLine(TLogLevel logLevel, const std::u16string& logMessage, std::int32_t logCode,
+// costs the caller a look-up, not memory. The count of a kind goes in before its next line. Lines
+// that their caller marks as always written skip the count, not the cache's bound.
+bool TLogManager::LogLine(TLogLevel logLevel, const TLogText& logMessage, std::int32_t logCode,
                           const std::u16string& location, const std::u16string& exClassName) {
   if (FLogShuttingDown || !FLoggingEnabled) {
     return false;
   }
-  auto entry = NewEntry(logLevel, logMessage, logCode, location, exClassName);
-  const TLogKind kind = LogKindOf(logLevel, logCode, logMessage, location);
+  auto entry = NewEntry(logLevel, logMessage.Line(), logCode, location, exClassName);
+  const TLogKind kind{logLevel, logCode, logMessage.FixedText()};
   const auto now = FBounds.Clock();
   std::lock_guard<std::mutex> lock(GLogCacheLock);
-  std::uint64_t leftOutBefore = 0;
-  switch (FRepeatLimiter.Admit(kind, now, leftOutBefore)) {
-    case TLogRepeatLimiter::TAdmission::LeaveOut:
-      return true;
-    case TLogRepeatLimiter::TAdmission::NoRoom:
-      ++FEntriesDropped;
-      return true;
-    case TLogRepeatLimiter::TAdmission::Write:
-      break;
-  }
-  if (leftOutBefore > 0) {
-    AddCounts(FLogCache, {{kind, leftOutBefore}});
+  if (!logMessage.IsAlwaysWritten()) {
+    TLogRepeatLimiter::TLeftOut leftOutBefore;
+    switch (FRepeatLimiter.Admit(kind, now, entry->DateTime(), leftOutBefore)) {
+      case TLogRepeatLimiter::TAdmission::LeaveOut:
+        return true;
+      case TLogRepeatLimiter::TAdmission::NoRoom:
+        ++FEntriesDropped;
+        return true;
+      case TLogRepeatLimiter::TAdmission::Write:
+        break;
+    }
+    if (leftOutBefore.Count > 0) {
+      AddCounts(FLogCache, {leftOutBefore});
+    }
   }
   if (FLogCache.Bytes() + entry->Footprint() > FBounds.MaxCacheBytes) {
     ++FEntriesDropped;
@@ -122,11 +136,11 @@ bool TLogManager::LogLine(TLogLevel logLevel, const std::u16string& logMessage, 
 }
 
 // Count lines are few (one per kind and turn, and one for the dropped entries), so they go in
-// beyond the cache's bound, which would otherwise lose the counts of a flood.
+// beyond the cache's bound, which would otherwise lose the counts of a flood. A count line has
+// the level and code of the lines it stands for, and names them by their fixed text.
 void TLogManager::AddCounts(TLogMessages& into, const std::vector<TLogRepeatLimiter::TLeftOut>& leftOut) {
-  for (const auto& [kind, count] : leftOut) {
-    const std::u16string text = Utf8ToUtf16(std::to_string(count)) + u" more lines of this kind left out";
-    into.Add(NewEntry(kind.Level, kind.Location.empty() ? text : kind.Location + u" --> " + text, kind.Code, u"", u""));
+  for (const TLogRepeatLimiter::TLeftOut& kind : leftOut) {
+    into.Add(NewEntry(kind.Kind.Level, LeftOutText(kind), kind.Kind.Code, u"", u""));
   }
   if (FEntriesDropped > 0) {
     into.Add(NewEntry(llError,

@@ -12,11 +12,13 @@
 
 #include "logging/LogMessages.h"
 #include "logging/LogRepeatLimiter.h"
+#include "logging/LogText.h"
 #include "logging/LogWriterThread.h"
 
 // How much the log takes in, whoever logs: no caller can flood its memory, the disk or the stop.
 struct TLogBounds {
-  // Entries of one kind: a few in a burst, then about one a second, and a count of the rest.
+  // Entries of one kind: a burst, then about one a second, and a count of the rest. Lines that
+  // their caller marks as always written pass without it.
   TLogRepeatLimiter::TSettings Repeats;
   // The memory of the entries that wait for the writer; beyond it entries are dropped and counted.
   std::size_t MaxCacheBytes = 4 * 1024 * 1024;
@@ -42,11 +44,12 @@ public:
   TLogManager(const TLogManager&) = delete;
   TLogManager& operator=(const TLogManager&) = delete;
 
-  // Adds an entry to the cache, within the bounds; nothing is formatted and no file is touched
-  // here. Returns whether the log took the entry: false while logging is disabled or shutting
-  // down. An entry that the bounds leave out is taken too: it is counted in the log.
-  bool LogLine(TLogLevel logLevel, const std::u16string& logMessage, std::int32_t logCode,
-               const std::u16string& location, const std::u16string& exClassName);
+  // Adds an entry with the message's line to the cache, within the bounds; nothing is formatted
+  // and no file is touched here. Returns whether the log took the entry: false while logging is
+  // disabled or shutting down. An entry that the bounds leave out is taken too: it is counted in
+  // the log.
+  bool LogLine(TLogLevel logLevel, const TLogText& logMessage, std::int32_t logCode, const std::u16string& location,
+               const std::u16string& exClassName);
 
   bool LoggingEnabled() const noexcept { return FLoggingEnabled; }
   bool DebugLogEnabled() const noexcept { return FDebugLogEnabled; }

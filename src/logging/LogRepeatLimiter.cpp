@@ -2,29 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-
-bool IsLocationCharacter(char16_t c) {
-  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'.' || c == u'_' || c == u' ';
-}
-
-std::u16string LocationOfText(const std::u16string& message) {
-  std::size_t end = 0;
-  while (end < message.size() && end < LogKindLocationLength && IsLocationCharacter(message[end])) {
-    ++end;
-  }
-  while (end > 0 && message[end - 1] == u' ') {
-    --end;
-  }
-  return message.substr(0, end);
-}
-
-}  // namespace
-
-TLogKind LogKindOf(TLogLevel level, std::int32_t code, const std::u16string& message, const std::u16string& location) {
-  return {level, code, location.empty() ? LocationOfText(message) : location.substr(0, LogKindLocationLength)};
-}
-
 TLogRepeatLimiter::TLogRepeatLimiter(TSettings settings) : FSettings(settings) {}
 
 bool TLogRepeatLimiter::TakeTurn(TState& state, TClock::time_point now) const {
@@ -36,9 +13,15 @@ bool TLogRepeatLimiter::TakeTurn(TState& state, TClock::time_point now) const {
   return true;
 }
 
+TLogRepeatLimiter::TLeftOut TLogRepeatLimiter::TakeLeftOut(TState& state) {
+  TLeftOut leftOut = state.LeftOut;
+  state.LeftOut.Count = 0;
+  return leftOut;
+}
+
 TLogRepeatLimiter::TAdmission TLogRepeatLimiter::Admit(const TLogKind& kind, TClock::time_point now,
-                                                       std::uint64_t& leftOutBefore) {
-  leftOutBefore = 0;
+                                                       TDateTime madeAt, TLeftOut& leftOutBefore) {
+  leftOutBefore = {kind};
   auto found = FKinds.find(kind);
   if (found == FKinds.end()) {
     if (FKinds.size() >= FSettings.MaxKinds) {
@@ -47,24 +30,26 @@ TLogRepeatLimiter::TAdmission TLogRepeatLimiter::Admit(const TLogKind& kind, TCl
         return TAdmission::NoRoom;
       }
     }
-    found = FKinds.emplace(kind, TState{now, 0}).first;
+    found = FKinds.emplace(kind, TState{now, {kind}}).first;
   }
   TState& state = found->second;
   if (!TakeTurn(state, now)) {
-    ++state.LeftOut;
+    TLeftOut& leftOut = state.LeftOut;
+    if (leftOut.Count++ == 0) {
+      leftOut.First = madeAt;
+    }
+    leftOut.Last = madeAt;
     return TAdmission::LeaveOut;
   }
-  leftOutBefore = state.LeftOut;
-  state.LeftOut = 0;
+  leftOutBefore = TakeLeftOut(state);
   return TAdmission::Write;
 }
 
 std::vector<TLogRepeatLimiter::TLeftOut> TLogRepeatLimiter::TakeSettled(TClock::time_point now) {
   std::vector<TLeftOut> settled;
   for (auto& [kind, state] : FKinds) {
-    if (state.LeftOut > 0 && TakeTurn(state, now)) {
-      settled.push_back({kind, state.LeftOut});
-      state.LeftOut = 0;
+    if (state.LeftOut.Count > 0 && TakeTurn(state, now)) {
+      settled.push_back(TakeLeftOut(state));
     }
   }
   ForgetIdle(now);
@@ -74,14 +59,13 @@ std::vector<TLogRepeatLimiter::TLeftOut> TLogRepeatLimiter::TakeSettled(TClock::
 std::vector<TLogRepeatLimiter::TLeftOut> TLogRepeatLimiter::TakeAll() {
   std::vector<TLeftOut> all;
   for (auto& [kind, state] : FKinds) {
-    if (state.LeftOut > 0) {
-      all.push_back({kind, state.LeftOut});
-      state.LeftOut = 0;
+    if (state.LeftOut.Count > 0) {
+      all.push_back(TakeLeftOut(state));
     }
   }
   return all;
 }
 
 void TLogRepeatLimiter::ForgetIdle(TClock::time_point now) {
-  std::erase_if(FKinds, [now](const auto& kind) { return kind.second.LeftOut == 0 && kind.second.FullAt <= now; });
+  std::erase_if(FKinds, [now](const auto& kind) { return kind.second.LeftOut.Count == 0 && kind.second.FullAt <= now; });
 }

@@ -32,7 +32,7 @@ int RunMainForm(QApplication& application, const std::function<void()>& requestQ
   if (const std::optional<THandlerFailure> failure = frmMain.RunHandler([&frmMain] { frmMain.FormCreate(); })) {
     // The failure box has been closed. A start-up cut short leaves a window without link and
     // without polling, which nobody could close: the client ends instead.
-    LogError(failure->HelpContext, u"TfrmMain.FormCreate --> Exception: " + failure->Message);
+    LogError(failure->HelpContext, LogText(u"TfrmMain.FormCreate --> Exception: {}", failure->Message));
     return EXIT_FAILURE;
   }
   frmMain.show();

@@ -21,13 +21,8 @@ std::size_t TextBytes(const TPrintJobAction& action) {
   return units * sizeof(char16_t);
 }
 
-// The end of the line of a dropped request.
-std::u16string PrintJobField(const TPrintJobAction& action) {
-  return u" Print job: (" + Utf8ToUtf16(std::to_string(action.PrintJobID())) + u")";
-}
-
 // Logs the line of a dropped request unless one for the same reason was logged already.
-void LogDropOnce(bool& logged, const std::u16string& line) {
+void LogDropOnce(bool& logged, const TLogText& line) {
   if (!logged) {
     logged = true;
     LogError(7, line);
@@ -119,16 +114,16 @@ void TPrintJobActionManager::AddUnlessListed(std::unique_ptr<TPrintJobAction> ac
   }
   const std::size_t textBytes = TextBytes(*action);
   if (textBytes > FMaxPendingActionTextBytes) {
-    LogDropOnce(FTooLargeLogged, u"TPrintJobActionManager --> Print-job request too large: its texts take " +
-                                     Utf8ToUtf16(std::to_string(textBytes)) + u" bytes, more than the " +
-                                     Utf8ToUtf16(std::to_string(FMaxPendingActionTextBytes)) +
-                                     u" that pending actions may hold; it is dropped." + PrintJobField(*action));
+    LogDropOnce(FTooLargeLogged,
+                LogText(u"TPrintJobActionManager --> Print-job request too large: its texts take {} bytes, more than "
+                        u"the {} that pending actions may hold; it is dropped. Print job: ({})",
+                        textBytes, FMaxPendingActionTextBytes, action->PrintJobID()));
     return;
   }
   if (!HasRoomFor(textBytes)) {
-    LogDropOnce(FTooManyLogged, u"TPrintJobActionManager --> Too many pending print-job actions; requests are "
-                                u"dropped until there is room." +
-                                    PrintJobField(*action));
+    LogDropOnce(FTooManyLogged, LogText(u"TPrintJobActionManager --> Too many pending print-job actions; requests "
+                                        u"are dropped until there is room. Print job: ({})",
+                                        action->PrintJobID()));
     return;
   }
   FTooLargeLogged = false;

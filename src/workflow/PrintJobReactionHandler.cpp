@@ -64,8 +64,11 @@ void TPrintJobReactionHandler::LogAnswersLeftBehind() const {
   for (std::int32_t index = 0; index < FPrintJobActions->Count(); ++index) {
     const TPrintJobAction* action = FPrintJobActions->Items(index);
     if (action->Handled() && action->Answer() == pmrUserDetails) {
-      LogError(7, u"TPrintJobReactionHandler --> Stopped before the answer could be sent. Print job: (" +
-                      Utf8ToUtf16(std::to_string(action->PrintJobID())) + u")");
+      // Every one is written: the pending actions bound them, and each names a print job whose
+      // details never arrived.
+      LogError(7, LogText(u"TPrintJobReactionHandler --> Stopped before the answer could be sent. Print job: ({})",
+                          action->PrintJobID())
+                      .AlwaysWritten());
     }
   }
 }

@@ -11,6 +11,7 @@
 #include "DataEventRecorder.h"
 #include "LogLineRecorder.h"
 #include "PayloadBuilder.h"
+#include "logging/LogFileReader.h"
 #include "support/CipherOutage.h"
 #include "support/TemporaryHome.h"
 #include "support/TessaronTestPeer.h"
@@ -172,6 +173,49 @@ TEST_F(TessaronInterfaceTest, APeerThatFailsEveryLinkAfterAFrameGetsAHandfulOfLi
   // have come up as the window closed.
   EXPECT_LE(FLog.Lines().size(), 3 * (links + 1));
 }
+
+// Three drops within a second, two by a close and one by a wrong magic: every line of them
+// reaches the log file, with the address written as a number or as a host name.
+class QuickDropsTest : public TessaronInterfaceTest, public ::testing::WithParamInterface<const char16_t*> {};
+
+TEST_P(QuickDropsTest, KeepEveryConnectionLineInTheLog) {
+  Create(Options());
+  FFacade->SetServerAddress(GetParam());
+  ASSERT_NO_FATAL_FAILURE(ConnectUntilTheCustomizationRequest());
+  for (std::uint8_t drop = 0; drop < 3; ++drop) {
+    if (drop == 1) {
+      FPeer.SendFrame({0x12345678, 1002, 0, 0}, {});
+    } else {
+      FPeer.CloseConnection();
+    }
+    ASSERT_NO_FATAL_FAILURE(Handshake(static_cast<std::uint8_t>(drop + 2)));
+    ASSERT_EQ(NextCommand(), 7u);
+  }
+  FFacade.reset();
+
+  const std::string address = Utf16ToUtf8(GetParam());
+  const std::string established = "Connection to Tessaron " + address + " is successfully established.";
+  const std::string lost = "Connection to Tessaron " + address + " is lost, trying to reconnect.";
+  const std::string restored = "Connection to Tessaron " + address + " is successfully restored.";
+  const std::string msg = "MSG      ";
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {msg, established},
+      {msg, lost},
+      {msg, restored},
+      {"ERR 00002", "TKolvexClientReceiveThread.Execute --> Invalid magic. (305419896) Closing connection"},
+      {msg, lost},
+      {msg, restored},
+      {msg, lost},
+      {msg, restored},
+  };
+  const std::vector<std::string> entries = StoppedLogEntries();
+  ASSERT_EQ(entries.size(), expected.size() + 2) << "with the start and the stop line";
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_TRUE(IsLogLine(entries[i + 1], expected[i].first, expected[i].second)) << entries[i + 1];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(NumericOrNamed, QuickDropsTest, ::testing::Values(u"127.0.0.1", u"localhost"));
 
 TEST_F(TessaronInterfaceTest, KeepAliveIsQueuedOnlyWhileConnected) {
   TTessaronLinkOptions options = Options();

@@ -127,8 +127,9 @@ TEST_F(KolvexLog, AFloodOfOneKindFromSeveralThreadsLeavesAFewLinesAndACount) {
   for (int t = 0; t < Threads; ++t) {
     threads.emplace_back([t] {
       for (int i = 0; i < PerThread; ++i) {
-        LogError(2, u"TKolvexClientCommandConsumerThread.Execute --> Exception: Invalid payload of command " +
-                        Utf8ToUtf16(std::to_string(1000 + t)) + u": field " + Utf8ToUtf16(std::to_string(i)));
+        LogError(2, LogText(u"TKolvexClientCommandConsumerThread.Execute --> Exception: Invalid payload of command "
+                            u"{}: field {}",
+                            1000 + t, i));
       }
     });
   }
@@ -141,27 +142,27 @@ TEST_F(KolvexLog, AFloodOfOneKindFromSeveralThreadsLeavesAFewLinesAndACount) {
   EXPECT_LT(std::chrono::steady_clock::now() - stopStart, std::chrono::seconds(3)) << "no backlog to write";
 
   const std::vector<std::string> lines = ReadLogLines(LogFile);
-  const std::string place = "| TKolvexClientCommandConsumerThread.Execute --> ";
-  const std::string countEnd = " more lines of this kind left out";
+  const std::string place = "|ERR 00002| TKolvexClientCommandConsumerThread.Execute --> Exception: ";
+  // A count line names the line without its values.
+  const std::string counted =
+      "|ERR 00002| \"TKolvexClientCommandConsumerThread.Execute --> Exception: Invalid payload of command "
+      "\u2026: field \u2026\": ";
+  const std::string countEnd = " more line";
   std::uint64_t written = 0;
   std::uint64_t leftOut = 0;
   for (const std::string& line : lines) {
-    const std::size_t at = line.find(place);
-    if (at == std::string::npos) {
-      continue;
-    }
-    const std::string text = line.substr(at + place.size());
-    if (text.rfind("Exception: ", 0) == 0) {
+    if (line.find(place) != std::string::npos) {
       ++written;
-    } else {
-      ASSERT_GT(text.size(), countEnd.size()) << line;
-      ASSERT_EQ(text.substr(text.size() - countEnd.size()), countEnd) << line;
-      leftOut += std::stoull(text.substr(0, text.size() - countEnd.size()));
+    } else if (const std::size_t at = line.find(counted); at != std::string::npos) {
+      const std::string text = line.substr(at + counted.size());
+      ASSERT_NE(text.find(countEnd), std::string::npos) << line;
+      leftOut += std::stoull(text.substr(0, text.find(countEnd)));
     }
   }
   EXPECT_EQ(written + leftOut, std::uint64_t{Threads} * PerThread) << "every line is written or counted";
-  // A burst of five, then a line and its count about once a second for as long as the flood ran.
-  EXPECT_LE(written, 5 + 2 * (floodSeconds + 2)) << floodSeconds << " s";
+  // A burst, then a line and its count about once a second for as long as the flood ran.
+  const int burst = TLogRepeatLimiter::TSettings{}.Burst;
+  EXPECT_LE(written, burst + 2 * (floodSeconds + 2)) << floodSeconds << " s";
   EXPECT_LE(lines.size(), 4 + 2 * written + 2) << "header, two empty lines, start and stop line, the flood";
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines.back().find("| STOPPED KolvexMiniClient "), std::string::npos) << lines.back();

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "logging/KolvexLog.h"
+#include "platform/FileUtils.h"
 #include "platform/TextConversion.h"
 #include "settings/KolvexUtils.h"
 #include "support/TemporaryHome.h"
@@ -31,6 +33,16 @@ inline bool MatchesPattern(const std::string& text, const std::string& pattern) 
     }
   }
   return true;
+}
+
+// Stops the log as the program end does, and returns the lines of its file in the current HOME
+// that carry an entry (not the header line nor the empty lines of each start).
+inline std::vector<std::string> StoppedLogEntries() {
+  FreeLogManager();
+  std::vector<std::string> lines =
+      ReadLogLines(Utf16ToUtf8(IncludeTrailingPathDelimiter(GetKolvexLogPath()) + GetApplicationName() + u".log"));
+  std::erase_if(lines, [](const std::string& line) { return line.empty() || line.rfind("Log file created ", 0) == 0; });
+  return lines;
 }
 
 inline bool IsHeaderLine(const std::string& line) {

@@ -48,7 +48,10 @@ protected:
     ASSERT_TRUE(Clock.WaitForWholePasses());
   }
 
-  void Log(const std::u16string& text) { EXPECT_TRUE(Manager->LogLine(llMessage, text, 0, u"", u"")); }
+  // A line of its own, written whatever came before it.
+  void Log(const std::u16string& text) {
+    EXPECT_TRUE(Manager->LogLine(llMessage, LogText(u"{}", text).AlwaysWritten(), 0, u"", u""));
+  }
 
   void Flush() {
     Clock.Advance(1001ms);
@@ -423,13 +426,12 @@ TEST_F(LogManager, ValuesThatAreNoNumbersReadAsDefaultsAndStay) {
 
 // Values that change from line to line (as a server can make them) still make one kind.
 TEST_F(LogManager, AFloodOfOneKindIsABurstThenCountedAndTheCountsComeBeforeTheStopLine) {
+  Bounds.Repeats.Burst = 5;
   Start();
   const auto flood = [this](int from, int count) {
     for (int i = from; i < from + count; ++i) {
-      EXPECT_TRUE(Manager->LogLine(llError,
-                                   u"TKolvexClientSendThread.Execute --> Exception: Socket Error # " +
-                                       Utf8ToUtf16(Decimal(i)),
-                                   2, u"", u""));
+      EXPECT_TRUE(Manager->LogLine(
+          llError, LogText(u"TKolvexClientSendThread.Execute --> Exception: Socket Error # {}", i), 2, u"", u""));
     }
   };
   flood(0, 1000);
@@ -447,9 +449,58 @@ TEST_F(LogManager, AFloodOfOneKindIsABurstThenCountedAndTheCountsComeBeforeTheSt
   Manager.reset();
   lines = ReadLogLines(LogFile);
   ASSERT_EQ(lines.size(), 12u);
-  EXPECT_TRUE(IsLogLine(lines[9], "ERR 00002", place + "995 more lines of this kind left out")) << lines[9];
-  EXPECT_TRUE(IsLogLine(lines[10], "ERR 00002", place + "3 more lines of this kind left out")) << lines[10];
+  // Each count has the level and code of its lines, names them without their values, and gives
+  // the span in which they were left out.
+  const std::string counted = "|ERR 00002| \"" + place + "Exception: Socket Error # \u2026\": ";
+  const auto isCount = [&](const std::string& line, const std::string& count) {
+    const std::string time = "####-##-## ##:##:##.###";
+    const std::size_t at = line.find(counted);
+    return at != std::string::npos &&
+           MatchesPattern(line.substr(at + counted.size()),
+                          count + " more lines of this kind left out from " + time + " to " + time);
+  };
+  EXPECT_TRUE(isCount(lines[9], "995")) << lines[9];
+  EXPECT_TRUE(isCount(lines[10], "3")) << lines[10];
   EXPECT_TRUE(IsLogLine(lines[11], "MSG      ", Stopped())) << lines[11];
+}
+
+// A kind is the fixed text of a line, never a part of it that a value ends: lines that differ
+// only after their value are kinds of their own, whatever the value looks like, and a value never
+// makes a kind of its own. Each row's first line spends its kind's whole burst; its second line
+// is written only when it is of another kind.
+TEST_F(LogManager, AKindIsTheWholeFixedTextWhateverTheValues) {
+  Start();
+  const struct {
+    TLogTemplate<1> First;
+    std::u16string FirstValue;
+    TLogTemplate<1> Second;
+    std::u16string SecondValue;
+    bool OtherKind;
+  } rows[] = {
+      {u"Connection to Tessaron {} is successfully established.", u"127.0.0.1",
+       u"Connection to Tessaron {} is lost, trying to reconnect.", u"127.0.0.1", true},
+      {u"Connection to Tessaron {} is lost, trying to reconnect.", u"127.0.0.2",
+       u"Connection to Tessaron {} is successfully restored.", u"127.0.0.2", true},
+      {u"TTest.Address --> {} is up.", u"tessaron.example", u"TTest.Address --> {} is down.", u"tessaron.example",
+       true},
+      {u"TTest.Payload --> {} dropped.", u"1009 --> x", u"TTest.Payload --> {} kept.", u"1009 --> x", true},
+      {u"TTest.Value --> {} once.", u"127.0.0.1", u"TTest.Value --> {} once.", u"tessaron.example", false},
+      {u"TTest.Value --> {} twice.", u"", u"TTest.Value --> {} twice.", u"\u00c4rger --> x", false},
+  };
+  for (const auto& row : rows) {
+    for (int i = 0; i < Bounds.Repeats.Burst; ++i) {
+      Manager->LogLine(llMessage, LogText(row.First, row.FirstValue), 0, u"", u"");
+    }
+    Manager->LogLine(llMessage, LogText(row.Second, row.SecondValue), 0, u"", u"");
+  }
+  Flush();
+  const std::vector<std::string> lines = ReadLogLines(LogFile);
+  for (const auto& row : rows) {
+    const std::string second = Utf16ToUtf8(LogText(row.Second, row.SecondValue).Line());
+    const bool written = std::any_of(lines.begin(), lines.end(),
+                                     [&](const std::string& line) { return IsLogLine(line, "MSG      ", second); });
+    EXPECT_EQ(written, row.OtherKind) << second;
+  }
 }
 
 TEST_F(LogManager, TheCacheHoldsAtMostItsBytesAndOneLineCountsWhatItDropped) {
@@ -458,7 +509,7 @@ TEST_F(LogManager, TheCacheHoldsAtMostItsBytesAndOneLineCountsWhatItDropped) {
   constexpr int Entries = 200;
   const std::u16string value(1000, u'x');  // about 2 KiB an entry
   for (int i = 0; i < Entries; ++i) {
-    EXPECT_TRUE(Manager->LogLine(llError, u"T" + LetterName(i) + u" --> " + value, 2, u"", u""));
+    EXPECT_TRUE(Manager->LogLine(llError, LogText(u"T{} --> {}", LetterName(i), value).AlwaysWritten(), 2, u"", u""));
   }
   Flush();
   std::vector<std::string> lines = ReadLogLines(LogFile);

@@ -9,47 +9,22 @@ namespace {
 using namespace std::chrono_literals;
 using TAdmission = TLogRepeatLimiter::TAdmission;
 
-TEST(LogKind, IsTheFixedStartOfTheTextWhateverValuesFollow) {
-  const struct {
-    std::u16string Text;
-    std::u16string Location;
-  } cases[] = {
-      {u"TKolvexClientSendThread.Execute --> Exception: Socket Error # 104", u"TKolvexClientSendThread.Execute"},
-      {u"TKolvexClientSendThread.Execute --> Exception: anything the server made us say",
-       u"TKolvexClientSendThread.Execute"},
-      {u"TTessaronInterface.ProcessCommand --> Invalid payload of command 1009 dropped: x",
-       u"TTessaronInterface.ProcessCommand"},
-      {u"TSpoolerInterface --> System load is too high! CMD: (1009)", u"TSpoolerInterface"},
-      {u"Connection to Tessaron 127.0.0.1 is lost, trying to reconnect.", u"Connection to Tessaron"},
-      {u"Exception creating TessaronInterface: no memory", u"Exception creating TessaronInterface"},
-      {u"1009 came first", u""},
-      {u"\u00c4rger", u""},
-      {u"", u""},
-      {std::u16string(100, u'a') + u" --> x", std::u16string(LogKindLocationLength, u'a')},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(LogKindOf(llError, 2, c.Text, u"").Location, c.Location) << Utf16ToUtf8(c.Text);
-  }
-  EXPECT_EQ(LogKindOf(llError, 2, u"text --> x", u"TGiven.Place").Location, u"TGiven.Place");
-  EXPECT_NE(LogKindOf(llError, 2, u"A --> x", u""), LogKindOf(llError, 7, u"A --> x", u"")) << "the code counts";
-  EXPECT_NE(LogKindOf(llError, 0, u"A --> x", u""), LogKindOf(llMessage, 0, u"A --> x", u"")) << "the level counts";
-}
-
-// A limiter with the client's burst of five and one line a second, on a clock moved by hand.
+// A limiter with a burst of five and one line a second, on a clock moved by hand.
 class LogRepeatLimiter : public ::testing::Test {
 protected:
-  TLogRepeatLimiter Limiter;
+  TLogRepeatLimiter Limiter{{5, std::chrono::seconds(1), 1024}};
   TLogRepeatLimiter::TClock::time_point Now{std::chrono::hours(1)};
-  TLogKind Flood{llError, 2, u"TKolvexClientSendThread.Execute"};
+  TLogKind Flood{llError, 2, u"TKolvexClientSendThread.Execute --> Exception: {}"};
+  TDateTime MadeAt{std::chrono::hours(2)};
 
   // The admissions of count entries of a kind at the current time, as "W" (with the count of
   // entries left out before it, when there were any) or "-".
   std::string Admit(const TLogKind& kind, int count = 1) {
     std::string result;
     for (int i = 0; i < count; ++i) {
-      std::uint64_t leftOut = 0;
-      switch (Limiter.Admit(kind, Now, leftOut)) {
-        case TAdmission::Write: result += leftOut > 0 ? "W" + std::to_string(leftOut) : "W"; break;
+      TLogRepeatLimiter::TLeftOut leftOut;
+      switch (Limiter.Admit(kind, Now, MadeAt, leftOut)) {
+        case TAdmission::Write: result += leftOut.Count > 0 ? "W" + std::to_string(leftOut.Count) : "W"; break;
         case TAdmission::LeaveOut: result += "-"; break;
         case TAdmission::NoRoom: result += "!"; break;
       }
@@ -71,7 +46,7 @@ TEST_F(LogRepeatLimiter, AFloodPassesInABurstThenOnceASecondWithTheCountOfTheRes
 }
 
 TEST_F(LogRepeatLimiter, AKindNoMoreOftenThanOnceASecondIsNeverHeldBackNorByAFloodOfAnother) {
-  const TLogKind rare{llError, 7, u"TSpoolerInterface"};
+  const TLogKind rare{llError, 7, u"TSpoolerInterface --> CMD: ({})"};
   for (int second = 0; second < 100; ++second) {
     EXPECT_EQ(Admit(rare), "W") << second;
     Admit(Flood, 1000);
@@ -81,13 +56,18 @@ TEST_F(LogRepeatLimiter, AKindNoMoreOftenThanOnceASecondIsNeverHeldBackNorByAFlo
 }
 
 TEST_F(LogRepeatLimiter, CountsOfAFloodThatEndedComeWhenTheKindsNextTurnIsDue) {
-  Admit(Flood, 12);
+  const TDateTime firstLeftOut = MadeAt;
+  Admit(Flood, 6);
+  MadeAt += 300ms;
+  Admit(Flood, 6);
   EXPECT_TRUE(Limiter.TakeSettled(Now).empty()) << "no turn left";
   Now += 1s;
   const auto settled = Limiter.TakeSettled(Now);
   ASSERT_EQ(settled.size(), 1u);
   EXPECT_EQ(settled[0].Kind, Flood);
   EXPECT_EQ(settled[0].Count, 7u);
+  EXPECT_EQ(settled[0].First, firstLeftOut) << "the span of the lines left out";
+  EXPECT_EQ(settled[0].Last, MadeAt);
   EXPECT_EQ(Admit(Flood), "-") << "the count line took the turn";
   EXPECT_TRUE(Limiter.TakeSettled(Now).empty());
 
@@ -97,18 +77,19 @@ TEST_F(LogRepeatLimiter, CountsOfAFloodThatEndedComeWhenTheKindsNextTurnIsDue) {
   EXPECT_TRUE(Limiter.TakeAll().empty());
 }
 
-// Kinds are made by the program's own texts, so a few dozen at most; the bound only keeps a
-// caller that makes new kinds without end from growing the table.
+// Kinds are the program's own fixed texts, so a few dozen at most; the bound is the last guard of
+// the table, should codes taken from failures vary without end.
 TEST(LogRepeatLimiterBound, IdleKindsAreForgottenAndNewKindsFindNoRoomOnlyWhileAllAreBusy) {
   TLogRepeatLimiter limiter({5, 1s, 3});
   TLogRepeatLimiter::TClock::time_point now{std::chrono::hours(1)};
-  std::uint64_t leftOut = 0;
-  for (const char16_t* location : {u"A", u"B", u"C"}) {
-    EXPECT_EQ(limiter.Admit({llError, 2, location}, now, leftOut), TAdmission::Write);
+  const TDateTime madeAt{};
+  TLogRepeatLimiter::TLeftOut leftOut;
+  for (const char16_t* fixedText : {u"A", u"B", u"C"}) {
+    EXPECT_EQ(limiter.Admit({llError, 2, fixedText}, now, madeAt, leftOut), TAdmission::Write);
   }
-  EXPECT_EQ(limiter.Admit({llError, 2, u"D"}, now, leftOut), TAdmission::NoRoom);
+  EXPECT_EQ(limiter.Admit({llError, 2, u"D"}, now, madeAt, leftOut), TAdmission::NoRoom);
   now += 1s;  // A, B and C are idle again
-  EXPECT_EQ(limiter.Admit({llError, 2, u"D"}, now, leftOut), TAdmission::Write);
+  EXPECT_EQ(limiter.Admit({llError, 2, u"D"}, now, madeAt, leftOut), TAdmission::Write);
   limiter.TakeSettled(now + 1s);
   EXPECT_EQ(limiter.KindCount(), 0u);
 }

@@ -11,6 +11,7 @@
 
 #include "ManagerFixture.h"
 #include "link/LogLineRecorder.h"
+#include "logging/LogFileReader.h"
 #include "logging/KolvexLog.h"
 #include "settings/KolvexClientSettings.h"
 
@@ -299,7 +300,8 @@ TEST_F(PrintJobActionManager, AnswerRefusedByAFullSendQueueIsSentLaterInOrder) {
 }
 
 // The stop is noticed between hand-overs: it does not wait 1.25 s for every answer the full send
-// queue refuses. Each answer that could not leave is logged once, by its print job only.
+// queue refuses. Each answer that could not leave is logged once, by its print job only, and the
+// log file names every one of them, however many, before its stop line.
 TEST_F(PrintJobActionManager, AStopWhileTheSendQueueRefusesAnswersIsPromptAndLogsEachAnswerLeft) {
   TPrintJobActionManagerOptions options = TestOptions(QuickPasses);
   options.Link.SendQueueDepth = 1;  // the link never comes up, so one answer fills it
@@ -324,6 +326,19 @@ TEST_F(PrintJobActionManager, AStopWhileTheSendQueueRefusesAnswersIsPromptAndLog
   EXPECT_EQ(left, (std::vector<std::string>{"Print job: (1)", "Print job: (2)", "Print job: (3)", "Print job: (4)",
                                             "Print job: (5)", "Print job: (6)", "Print job: (7)", "Print job: (8)"}));
   EXPECT_EQ(log.Containing("The send queue is full.").size(), 1u);
+
+  const std::vector<std::string> entries = StoppedLogEntries();
+  std::vector<std::string> named;
+  for (const std::string& line : entries) {
+    if (line.find("| TPrintJobReactionHandler --> Stopped before the answer could be sent.") != std::string::npos ||
+        line.find("| TKolvexClientSendThread --> Stopped before the answer could be sent.") != std::string::npos) {
+      named.push_back(line.substr(line.find("Print job:")));
+    }
+  }
+  std::sort(named.begin(), named.end());
+  EXPECT_EQ(named, left);
+  ASSERT_FALSE(entries.empty());
+  EXPECT_NE(entries.back().find("| STOPPED "), std::string::npos) << entries.back();
 }
 
 TEST_F(PrintJobActionManager, EmptyServerAddressChangesAndSavesNothing) {
