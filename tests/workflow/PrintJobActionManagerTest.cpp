@@ -184,7 +184,12 @@ TEST_F(PrintJobActionManager, RequestsBeyondTheBoundOfPendingActionsAreDroppedAn
   for (std::int32_t printJobID = 1; printJobID <= 5; ++printJobID) {
     SendUserDetailsRequired(printJobID, u"doc");
   }
-  ASSERT_TRUE(log.WaitFor("Too many pending print-job actions"));
+  // Commands are taken in order, so once the line of an invalid command behind them is logged,
+  // job 5 has been dropped too and cannot take the room that the answer below makes.
+  TKolvexClientPacketHeader invalid;
+  invalid.Command = 1009;
+  Peer.SendFrame(invalid, {});
+  ASSERT_TRUE(log.WaitFor("Invalid payload of command 1009"));
   TPrintJobAction* first = WaitForAction(1);
   ASSERT_NE(first, nullptr);
   Answer(*first, u"tag", u"pw", false);
@@ -198,7 +203,9 @@ TEST_F(PrintJobActionManager, RequestsBeyondTheBoundOfPendingActionsAreDroppedAn
   const std::string dropped =
       "TPrintJobActionManager --> Too many pending print-job actions; requests are dropped until there is room. "
       "Print job: ";
-  EXPECT_EQ(ErrorLines(log), (TErrorLines{{7, dropped + "(4)"}, {7, dropped + "(7)"}}));
+  TErrorLines droppedLines = ErrorLines(log);
+  std::erase_if(droppedLines, [](const auto& line) { return line.first != 7; });
+  EXPECT_EQ(droppedLines, (TErrorLines{{7, dropped + "(4)"}, {7, dropped + "(7)"}}));
 }
 
 // The texts of the listed actions are bounded in bytes as well: a request whose texts do not
