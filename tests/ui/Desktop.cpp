@@ -1,0 +1,59 @@
+#include "Desktop.h"
+
+#include <sys/wait.h>
+
+#include <chrono>
+
+#include "support/WaitUntil.h"
+
+namespace {
+
+constexpr std::chrono::seconds ProgramDeadline(20);
+
+}  // namespace
+
+TDesktop::TDesktop(TWindowManager windowManager) {
+  if (FDisplay.Name().empty()) {
+    return;
+  }
+  if (windowManager == TWindowManager::Openbox) {
+    FWindowManager = Start({"openbox", "--sm-disable"});
+    // A window manager announces itself on the root window once it has taken over the display;
+    // from then on it manages every window that is mapped.
+    FReady = FWindowManager->Started() &&
+             WaitUntil([this] { return Run({"sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"}); },
+                       ProgramDeadline);
+  } else {
+    FReady = true;
+  }
+}
+
+std::vector<std::string> TDesktop::Variables() const {
+  return {"DISPLAY=" + FDisplay.Name(), "QT_QPA_PLATFORM=xcb"};
+}
+
+std::unique_ptr<TChildProcess> TDesktop::Start(std::vector<std::string> arguments,
+                                               const std::vector<std::string>& variables) const {
+  std::vector<std::string> environment = Variables();
+  environment.insert(environment.end(), variables.begin(), variables.end());
+  return std::make_unique<TChildProcess>(std::move(arguments), environment);
+}
+
+bool TDesktop::Run(std::vector<std::string> arguments) const {
+  const std::unique_ptr<TChildProcess> program = Start(std::move(arguments));
+  const std::optional<int> status = program->WaitForEnd(ProgramDeadline);
+  return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+}
+
+bool TDesktop::Xdotool(std::vector<std::string> arguments) const {
+  arguments.insert(arguments.begin(), "xdotool");
+  return Run(std::move(arguments));
+}
+
+bool TDesktop::WindowVisible(const std::string& namePattern) const {
+  return Xdotool({"search", "--onlyvisible", "--name", namePattern});
+}
+
+bool TDesktop::WaitForVisibleWindow(const std::string& namePattern) const {
+  return Xdotool({"search", "--sync", "--onlyvisible", "--name", namePattern});
+}
