@@ -1,15 +1,25 @@
 #include "ui/KeyPressOrigins.h"
 
-void TKeyPressOrigins::Pressed(const QObject* control, int key, std::uint64_t time) {
-  const bool repeat = FLastRelease && FLastRelease->Key == key && time != 0 && FLastRelease->Time == time;
-  if (!repeat) {
+bool TKeyPressOrigins::Pressed(const QObject* control, int key, std::uint64_t time, bool markedRepeat) {
+  const bool releasedJustNow = FLastRelease && FLastRelease->Key == key && time != 0 && FLastRelease->Time == time;
+  if (!markedRepeat && !releasedJustNow) {
     FControls[key] = control;
+    return true;
   }
+  if (const auto held = FControls.find(key); held != FControls.end()) {
+    return held->second == control;
+  }
+  // A repeat whose release was taken for the key going up: the key is still held where it was.
+  if (releasedJustNow && FLastRelease->PressedIn == control) {
+    FControls[key] = control;
+    return true;
+  }
+  return false;
 }
 
 TKeyPressOrigins::TOrigin TKeyPressOrigins::Released(const QObject* control, int key, std::uint64_t time) {
-  FLastRelease = TRelease{key, time};
   const auto pressed = FControls.find(key);
+  FLastRelease = TRelease{key, time, pressed != FControls.end() ? pressed->second : nullptr};
   if (pressed == FControls.end()) {
     return TOrigin::Elsewhere;
   }

@@ -14,8 +14,11 @@ class TKeyPressOrigins {
 public:
   enum class TOrigin { SameControl, OtherControl, Elsewhere };
 
-  // A key went down in the control at the given event time (0 when the platform gives none).
-  void Pressed(const QObject* control, int key, std::uint64_t time);
+  // A key went down in the control at the given event time (0 when the platform gives none),
+  // marked by the platform as a held key's repeat or not. Returns whether the control is to see
+  // it: a held key repeats where the keyboard is now, and its repeats count only in the control
+  // its first press went to.
+  bool Pressed(const QObject* control, int key, std::uint64_t time, bool markedRepeat);
   // Where the press of a key that went up in the control went.
   TOrigin Released(const QObject* control, int key, std::uint64_t time);
   // Forgets every press, so that only presses from now on count.
@@ -25,12 +28,13 @@ private:
   struct TRelease {
     int Key;
     std::uint64_t Time;
+    const QObject* PressedIn;  // null when its press went elsewhere
   };
 
   // By key: the control its press reached. A key is held at most once at a time.
   std::map<int, const QObject*> FControls;
-  // A held key repeats as a release and a press at one and the same time. Qt does not always
-  // mark such a pair as a repeat, and its press must not count as the user's: a key held down
-  // in another program would otherwise start to count once its repeats reach the prompt.
+  // A held key repeats as a release and a press at one and the same time, which Qt does not
+  // always mark as a repeat: the release then looks like the key going up, the press like a
+  // new one.
   std::optional<TRelease> FLastRelease;
 };

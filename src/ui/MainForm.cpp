@@ -58,25 +58,14 @@ int KeyIdentity(const QKeyEvent& event) {
   return event.nativeScanCode() != 0 ? -static_cast<int>(event.nativeScanCode()) : event.key();
 }
 
-// Notes where each key press went; for a key release that the key-up handlers see, the key code
-// they get. A release whose press went elsewhere is no key the user gave this window: nothing.
-// One that came over from another control (a Tab moves the keyboard before its release) is still
-// the user's key in the prompt, but it only acts as any key does.
-std::optional<std::uint16_t> KeyUpCode(TKeyPressOrigins& presses, const QObject* control, const QEvent& event) {
-  if (event.type() != QEvent::KeyPress && event.type() != QEvent::KeyRelease) {
-    return std::nullopt;
-  }
-  const auto& key = static_cast<const QKeyEvent&>(event);
-  if (key.isAutoRepeat()) {
-    return std::nullopt;
-  }
-  if (event.type() == QEvent::KeyPress) {
-    presses.Pressed(control, KeyIdentity(key), key.timestamp());
-    return std::nullopt;
-  }
-  switch (presses.Released(control, KeyIdentity(key), key.timestamp())) {
+// The key code that the key-up handlers see for a key released in a control, by where its press
+// went; nothing when it went elsewhere: no key the user gave this window. One that came over from
+// another control (a Tab moves the keyboard before its release) is still the user's key in the
+// prompt, but it only acts as any key does.
+std::optional<std::uint16_t> KeyUpCode(TKeyPressOrigins::TOrigin origin, const QKeyEvent& release) {
+  switch (origin) {
     case TKeyPressOrigins::TOrigin::SameControl:
-      return KeyCodeOf(key);
+      return KeyCodeOf(release);
     case TKeyPressOrigins::TOrigin::OtherControl:
       return 0;
     case TKeyPressOrigins::TOrigin::Elsewhere:
@@ -186,14 +175,23 @@ void TfrmMain::BindEvents() {
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
   const bool mouseDown = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
-  if (const std::optional<std::uint16_t> keyUp = KeyUpCode(FKeyPresses, watched, *event)) {
-    const std::uint16_t key = *keyUp;
-    if (watched == &ebTagData) {
-      RunHandler([this, key] { ebTagDataKeyUp(key); });
-    } else if (watched == &ebTagPassword) {
-      RunHandler([this, key] { ebTagPasswordKeyUp(key); });
-    } else if (watched == &cbKeepUserDetails) {
-      RunHandler([this, key] { cbKeepUserDetailsKeyUp(key); });
+  if (event->type() == QEvent::KeyPress) {
+    const auto& press = *static_cast<QKeyEvent*>(event);
+    if (!FKeyPresses.Pressed(watched, KeyIdentity(press), press.timestamp(), press.isAutoRepeat())) {
+      return true;  // a key held down elsewhere types nothing here
+    }
+  } else if (event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+    const auto& release = *static_cast<QKeyEvent*>(event);
+    const TKeyPressOrigins::TOrigin origin = FKeyPresses.Released(watched, KeyIdentity(release), release.timestamp());
+    if (const std::optional<std::uint16_t> keyUp = KeyUpCode(origin, release)) {
+      const std::uint16_t key = *keyUp;
+      if (watched == &ebTagData) {
+        RunHandler([this, key] { ebTagDataKeyUp(key); });
+      } else if (watched == &ebTagPassword) {
+        RunHandler([this, key] { ebTagPasswordKeyUp(key); });
+      } else if (watched == &cbKeepUserDetails) {
+        RunHandler([this, key] { cbKeepUserDetailsKeyUp(key); });
+      }
     }
   } else if (mouseDown) {
     if (watched == &ebTagData) {

@@ -104,9 +104,8 @@ TEST_F(PromptOnADesktop, WithoutAWindowManagerItOpensAboveAWindowOpenedAfterTheC
 }
 
 // Without a window manager the keyboard follows the pointer: with the pointer where the prompt
-// opens, the release of a Return held since before goes to the prompt, and so do the repeats
-// of the held key.
-TEST_F(PromptOnADesktop, AReturnHeldSinceBeforeThePromptOpenedDoesNotAnswerIt) {
+// opens, the repeats and the release of a key held since before go to the prompt.
+TEST_F(PromptOnADesktop, AKeyHeldSinceBeforeThePromptOpenedNeitherAnswersNorTypes) {
   const TDesktop desktop(TDesktop::TWindowManager::None);
   const std::unique_ptr<TChildProcess> client = StartLinkedClient(desktop);
   ASSERT_TRUE(client);
@@ -114,18 +113,23 @@ TEST_F(PromptOnADesktop, AReturnHeldSinceBeforeThePromptOpenedDoesNotAnswerIt) {
   ASSERT_TRUE(desktop.Xdotool({"mousemove", std::to_string(prompt.Left + std::stoi(TagDataX)),
                                std::to_string(prompt.Top + std::stoi(TagDataY))}));
 
-  ASSERT_TRUE(desktop.Xdotool({"keydown", "Return"}));
-  ASSERT_TRUE(Ask(desktop, 3));
-  // Longer than the keyboard's delay before a held key repeats.
-  std::this_thread::sleep_for(1500ms);
-  ASSERT_TRUE(desktop.Xdotool({"keyup", "Return"}));
-  EXPECT_FALSE(Answer(1s)) << "the held Return answered the prompt";
+  std::int32_t printJobID = 0;
+  for (const char* const key : {"Return", "x"}) {
+    SCOPED_TRACE(key);
+    ASSERT_TRUE(desktop.Xdotool({"keydown", key}));
+    ASSERT_TRUE(Ask(desktop, ++printJobID));
+    // Longer than the keyboard's delay before a held key repeats.
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(desktop.Xdotool({"keyup", key}));
+    EXPECT_FALSE(Answer(1s)) << "the held key answered the prompt";
 
-  // The prompt has the keyboard: a Return pressed there answers it.
-  ASSERT_TRUE(desktop.Xdotool({"key", "Return"}));
-  const std::optional<TUserDetailsAnswer> answer = Answer();
-  ASSERT_TRUE(answer);
-  EXPECT_EQ(answer->PrintJobID, 3);
+    // The prompt has the keyboard: a Return pressed there answers it, with nothing typed.
+    ASSERT_TRUE(desktop.Xdotool({"key", "Return"}));
+    const std::optional<TUserDetailsAnswer> answer = Answer();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->PrintJobID, printJobID);
+    EXPECT_EQ(answer->TagData, u"");
+  }
 }
 
 // Typing replaces the stored details shown, whether the window is active (given the keyboard

@@ -15,6 +15,7 @@ struct TKey {
   QEvent::Type Type;
   Qt::Key Key;
   quint64 Time;
+  bool MarkedRepeat = false;
 };
 
 // Keys as the window system delivers them: to the window, which hands them to its focus widget.
@@ -25,16 +26,18 @@ void Type(QWindow* window, const std::string& text) {
 }
 
 void Send(const TKey& key) {
-  QKeyEvent event(key.Type, key.Key, Qt::NoModifier);
+  const QString text = key.Key == Qt::Key_A ? QStringLiteral("a") : QString();
+  QKeyEvent event(key.Type, key.Key, Qt::NoModifier, text, key.MarkedRepeat);
   event.setTimestamp(key.Time);
   QApplication::sendEvent(key.Control, &event);
 }
 
 // Return answers and any key stops the countdown on its release, but only where its press went:
 // a release whose press went elsewhere does nothing, one whose press went to another control of
-// the window only stops the countdown.
-TEST_F(PromptKeyboard, AKeyReleaseActsOnlyWhereItsPressWent) {
-  StoreSettings(true, true, 3000);
+// the window only stops the countdown. A held key repeats where the keyboard is now, as a release
+// and a press at one time that Qt does not always mark as a repeat: the repeats of a key held
+// since before the prompt opened neither type nor act.
+TEST_F(PromptKeyboard, AKeyActsOnlyWhereItsPressWent) {
   QWidget* const data = &Form->ebTagData;
   QWidget* const password = &Form->ebTagPassword;
   constexpr QEvent::Type down = QEvent::KeyPress;
@@ -45,23 +48,37 @@ TEST_F(PromptKeyboard, AKeyReleaseActsOnlyWhereItsPressWent) {
     std::vector<TKey> InThePrompt;
     bool Answered;
     bool CountdownRuns;
+    QString TagData;  // the shown tag data once the keys are in (empty once answered)
   } cases[] = {
-      {"pressed and released in the edit", {}, {{data, down, Qt::Key_Return, 10}, {data, up, Qt::Key_Return, 20}}, true, false},
-      {"released only", {}, {{data, up, Qt::Key_Return, 20}}, false, true},
-      {"pressed before the prompt opened", {{data, down, Qt::Key_Return, 10}}, {{data, up, Qt::Key_Return, 20}}, false, true},
-      {"pressed in the other edit", {}, {{password, down, Qt::Key_Return, 10}, {data, up, Qt::Key_Return, 20}}, false, false},
-      {"another key pressed in the edit", {}, {{data, down, Qt::Key_A, 10}, {data, up, Qt::Key_Return, 20}}, false, true},
-      // A held key repeats as a release and a press at the same time, not always marked so.
-      {"the repeats of a key held since before",
+      {"Return pressed and released in the edit", {}, {{data, down, Qt::Key_Return, 10}, {data, up, Qt::Key_Return, 20}},
+       true, false, ""},
+      {"Return released only", {}, {{data, up, Qt::Key_Return, 20}}, false, true, "stored-tag"},
+      {"Return pressed before the prompt opened",
+       {{data, down, Qt::Key_Return, 10}}, {{data, up, Qt::Key_Return, 20}}, false, true, "stored-tag"},
+      {"Return pressed in the other edit",
+       {}, {{password, down, Qt::Key_Return, 10}, {data, up, Qt::Key_Return, 20}}, false, false, "stored-tag"},
+      {"another key pressed in the edit",
+       {}, {{data, down, Qt::Key_A, 10}, {data, up, Qt::Key_Return, 20}}, false, true, "a"},
+      {"the repeats of a Return held since before",
        {},
-       {{data, up, Qt::Key_Return, 20}, {data, down, Qt::Key_Return, 20}, {data, up, Qt::Key_Return, 50},
-        {data, down, Qt::Key_Return, 50}, {data, up, Qt::Key_Return, 80}},
-       false,
-       true},
+       {{data, up, Qt::Key_Return, 20}, {data, down, Qt::Key_Return, 20}, {data, up, Qt::Key_Return, 50, true},
+        {data, down, Qt::Key_Return, 50, true}, {data, up, Qt::Key_Return, 80}},
+       false, true, "stored-tag"},
+      {"the repeats of a letter held since before",
+       {},
+       {{data, up, Qt::Key_A, 20}, {data, down, Qt::Key_A, 20}, {data, down, Qt::Key_A, 50, true}, {data, up, Qt::Key_A, 80}},
+       false, true, "stored-tag"},
+      {"the repeats of a letter held in the edit",
+       {},
+       {{data, down, Qt::Key_A, 10}, {data, up, Qt::Key_A, 40}, {data, down, Qt::Key_A, 40},
+        {data, down, Qt::Key_A, 70, true}, {data, up, Qt::Key_A, 90}},
+       false, false, "aaa"},
   };
   std::int32_t printJobID = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
+    // An answer keeps what was typed: each case starts from the same stored details.
+    StoreSettings(true, true, 3000);
     Form->show();
     for (const TKey& key : c.BeforeThePrompt) {
       Send(key);
@@ -73,6 +90,7 @@ TEST_F(PromptKeyboard, AKeyReleaseActsOnlyWhereItsPressWent) {
     }
     EXPECT_EQ(action->Handled(), c.Answered);
     EXPECT_EQ(Form->tmrTimeout.isActive(), c.CountdownRuns);
+    EXPECT_EQ(Form->ebTagData.text(), c.TagData);
     if (!c.Answered) {
       Form->imgCancelClick();
     }
