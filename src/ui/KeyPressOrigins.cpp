@@ -6,15 +6,11 @@ bool TKeyPressOrigins::Pressed(const QObject* control, int key, std::uint64_t ti
     FControls[key] = control;
     return true;
   }
-  if (const auto held = FControls.find(key); held != FControls.end()) {
-    return held->second == control;
-  }
   // A repeat whose release was taken for the key going up: the key is still held where it was.
-  if (releasedJustNow && FLastRelease->PressedIn == control) {
-    FControls[key] = control;
-    return true;
+  if (releasedJustNow && FLastRelease->PressedIn != nullptr) {
+    FControls.emplace(key, FLastRelease->PressedIn);
   }
-  return false;
+  return FControls.contains(key);
 }
 
 TKeyPressOrigins::TOrigin TKeyPressOrigins::Released(const QObject* control, int key, std::uint64_t time) {

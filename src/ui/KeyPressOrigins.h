@@ -16,8 +16,8 @@ public:
 
   // A key went down in the control at the given event time (0 when the platform gives none),
   // marked by the platform as a held key's repeat or not. Returns whether the control is to see
-  // it: a held key repeats where the keyboard is now, and its repeats count only in the control
-  // its first press went to.
+  // it: a held key repeats wherever the keyboard is now, and its repeats count only while it is
+  // held down from a press that came to the window (a held Tab goes on moving the focus).
   bool Pressed(const QObject* control, int key, std::uint64_t time, bool markedRepeat);
   // Where the press of a key that went up in the control went.
   TOrigin Released(const QObject* control, int key, std::uint64_t time);

@@ -97,6 +97,16 @@ TEST_F(PromptKeyboard, AKeyActsOnlyWhereItsPressWent) {
   }
 }
 
+TEST_F(PromptKeyboard, AHeldTabGoesOnMovingTheFocus) {
+  AddUserDetailsAction(1, u"doc");
+  Form->tmrActionsTimer();
+  Send({&Form->ebTagData, QEvent::KeyPress, Qt::Key_Tab, 10});
+  ASSERT_EQ(Form->focusWidget(), &Form->ebTagPassword);
+  // Without details storage the check box is hidden: the focus goes round the two edits.
+  Send({&Form->ebTagPassword, QEvent::KeyPress, Qt::Key_Tab, 40, true});
+  EXPECT_EQ(Form->focusWidget(), &Form->ebTagData);
+}
+
 // Typing replaces what an edit shows: the stored tag data is selected as the prompt opens, and
 // the password edit's text once Tab reaches it, also while the window is not the active one (the
 // keys reach it all the same without a window manager, where the keyboard follows the pointer).
