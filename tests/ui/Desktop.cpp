@@ -3,12 +3,27 @@
 #include <sys/wait.h>
 
 #include <chrono>
-
-#include "support/WaitUntil.h"
+#include <cstdio>
+#include <functional>
+#include <thread>
 
 namespace {
 
 constexpr std::chrono::seconds ProgramDeadline(20);
+
+// Checks the condition every 50 ms until it holds or the deadline has passed; returns whether it
+// held. Each check starts a program that talks to the display server, which must keep time for
+// the programs under test.
+bool Poll(const std::function<bool()>& condition, std::chrono::seconds deadline) {
+  const auto until = std::chrono::steady_clock::now() + deadline;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= until) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -21,8 +36,12 @@ TDesktop::TDesktop(TWindowManager windowManager) {
     // A window manager announces itself on the root window once it has taken over the display;
     // from then on it manages every window that is mapped.
     FReady = FWindowManager->Started() &&
-             WaitUntil([this] { return Run({"sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"}); },
-                       ProgramDeadline);
+             Poll([this] { return Run({"sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"}); },
+                  ProgramDeadline);
+    if (!FReady) {
+      std::fprintf(stderr, "desktop: openbox %s on %s\n", FWindowManager->Ended() ? "ended" : "did not take over",
+                   FDisplay.Name().c_str());
+    }
   } else {
     FReady = true;
   }
@@ -52,6 +71,10 @@ bool TDesktop::Xdotool(std::vector<std::string> arguments) const {
 
 bool TDesktop::WindowVisible(const std::string& namePattern) const {
   return Xdotool({"search", "--onlyvisible", "--name", namePattern});
+}
+
+bool TDesktop::WaitUntilNoVisibleWindow(const std::string& namePattern) const {
+  return Poll([&] { return !WindowVisible(namePattern); }, ProgramDeadline);
 }
 
 bool TDesktop::WaitForVisibleWindow(const std::string& namePattern) const {

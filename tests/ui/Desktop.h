@@ -31,6 +31,8 @@ public:
   bool Xdotool(std::vector<std::string> arguments) const;
   // Whether a visible window's name matches the regular expression, now.
   bool WindowVisible(const std::string& namePattern) const;
+  // Waits until no visible window's name matches; whether that came within 20 s.
+  bool WaitUntilNoVisibleWindow(const std::string& namePattern) const;
   // Waits until a visible window's name matches; whether one did within 20 s.
   bool WaitForVisibleWindow(const std::string& namePattern) const;
 

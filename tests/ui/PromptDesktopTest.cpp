@@ -33,7 +33,7 @@ protected:
     }
     // The window exists once the framework has shown it; its first poll hides it.
     const bool hidden = desktop.Xdotool({"search", "--sync", "--name", PromptWindow}) &&
-                        WaitUntil([&] { return !desktop.WindowVisible(PromptWindow); }, 20s);
+                        desktop.WaitUntilNoVisibleWindow(PromptWindow);
     EXPECT_TRUE(hidden) << "the start-up window stayed";
     return hidden ? std::move(client) : nullptr;
   }
