@@ -52,10 +52,32 @@ std::uint16_t KeyCodeOf(const QKeyEvent& event) {
   return (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) ? TfrmMain::vkReturn : 0;
 }
 
+// The key as its press and its release both name it: the physical key where the platform tells
+// it (Shift+Tab goes down as a back-tab, and may come up as a Tab), else Qt's key.
+int KeyIdentity(const QKeyEvent& event) {
+  return event.nativeScanCode() != 0 ? -static_cast<int>(event.nativeScanCode()) : event.key();
+}
+
+// The key code that the key-up handlers see for a key released in a control, by where its press
+// went; nothing when it went elsewhere: no key the user gave this window. One that came over from
+// another control (a Tab moves the keyboard before its release) is still the user's key in the
+// prompt, but it only acts as any key does.
+std::optional<std::uint16_t> KeyUpCode(TKeyPressOrigins::TOrigin origin, const QKeyEvent& release) {
+  switch (origin) {
+    case TKeyPressOrigins::TOrigin::SameControl:
+      return KeyCodeOf(release);
+    case TKeyPressOrigins::TOrigin::OtherControl:
+      return 0;
+    case TKeyPressOrigins::TOrigin::Elsewhere:
+      break;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 TfrmMain::TfrmMain(TMainFormEnvironment environment)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       imgWarning(this),
       lblInfo(this),
       Label1(this),
@@ -86,6 +108,12 @@ TfrmMain::~TfrmMain() {
 
 void TfrmMain::CreateComponents() {
   setWindowTitle(ToQString(MainFormCaption));
+  // A prompt opens while the user may be typing into another program: it must not take the keys
+  // meant for that program. On X11 Qt then gives the window a user time of 0, by which a window
+  // manager's focus-stealing rule leaves the keyboard where it is; the user gives the prompt the
+  // keyboard by clicking it (or as the desktop switches windows). Set before the native window
+  // exists, which takes the setting over.
+  setAttribute(Qt::WA_ShowWithoutActivating);
   setFixedSize(FormWidth, FormHeight);
   move(0, 0);
 
@@ -146,16 +174,24 @@ void TfrmMain::BindEvents() {
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
-  const bool keyUp = event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat();
   const bool mouseDown = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
-  if (keyUp) {
-    const std::uint16_t key = KeyCodeOf(*static_cast<QKeyEvent*>(event));
-    if (watched == &ebTagData) {
-      RunHandler([this, key] { ebTagDataKeyUp(key); });
-    } else if (watched == &ebTagPassword) {
-      RunHandler([this, key] { ebTagPasswordKeyUp(key); });
-    } else if (watched == &cbKeepUserDetails) {
-      RunHandler([this, key] { cbKeepUserDetailsKeyUp(key); });
+  if (event->type() == QEvent::KeyPress) {
+    const auto& press = *static_cast<QKeyEvent*>(event);
+    if (!FKeyPresses.Pressed(watched, KeyIdentity(press), press.timestamp(), press.isAutoRepeat())) {
+      return true;  // a key held down elsewhere types nothing here
+    }
+  } else if (event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+    const auto& release = *static_cast<QKeyEvent*>(event);
+    const TKeyPressOrigins::TOrigin origin = FKeyPresses.Released(watched, KeyIdentity(release), release.timestamp());
+    if (const std::optional<std::uint16_t> keyUp = KeyUpCode(origin, release)) {
+      const std::uint16_t key = *keyUp;
+      if (watched == &ebTagData) {
+        RunHandler([this, key] { ebTagDataKeyUp(key); });
+      } else if (watched == &ebTagPassword) {
+        RunHandler([this, key] { ebTagPasswordKeyUp(key); });
+      } else if (watched == &cbKeepUserDetails) {
+        RunHandler([this, key] { cbKeepUserDetailsKeyUp(key); });
+      }
     }
   } else if (mouseDown) {
     if (watched == &ebTagData) {
@@ -168,6 +204,19 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
   }
   // The components go on with their own handling of the event.
   return QWidget::eventFilter(watched, event);
+}
+
+bool TfrmMain::focusNextPrevChild(bool next) {
+  const bool moved = QWidget::focusNextPrevChild(next);
+  // Typing replaces what an edit reached with Tab shows. The edit selects its text itself only
+  // when it gets a focus-in event, which Qt sends only while the window is active; without a
+  // window manager the keyboard follows the pointer and the window never becomes active.
+  if (moved) {
+    if (auto* edit = qobject_cast<QLineEdit*>(focusWidget())) {
+      edit->selectAll();
+    }
+  }
+  return moved;
 }
 
 void TfrmMain::mousePressEvent(QMouseEvent* event) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ui/ImageControl.h"
+#include "ui/KeyPressOrigins.h"
 #include "ui/MainFormEnvironment.h"
 
 class TPrintJobAction;
@@ -78,6 +79,7 @@ public:
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
   void mousePressEvent(QMouseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -92,6 +94,8 @@ private:
   void StoreUserDetails(const std::u16string& tagData, const std::u16string& tagPassword);
 
   TMainFormEnvironment FEnvironment;
+  // Every handler that acts on a key release asks here where the key's press went.
+  TKeyPressOrigins FKeyPresses;
   // Not owned: the action list owns it, and once it is marked handled the reaction thread may
   // free it at any moment.
   TPrintJobAction* FCurrentPrintjobAction = nullptr;

@@ -6,7 +6,7 @@
 #include "logging/KolvexLog.h"
 #include "settings/KolvexClientSettings.h"
 #include "ui/MainForm.h"
-#include "ui/MainFormTexts.h"
+#include "ui/PromptLabelText.h"
 #include "ui/QtText.h"
 #include "workflow/PrintJobActions.h"
 
@@ -24,9 +24,12 @@ void TfrmMain::tmrActionsTimer() {
   // No polling while the prompt is open.
   tmrActions.stop();
   FCurrentPrintjobAction = action;
+  // A key held down as the prompt opens was meant for something else: its release must not
+  // answer this prompt.
+  FKeyPresses.Clear();
   // MessageType and DocumentName are never written after the action entered the list.
   if (action->MessageType() == pmtEnterUserDetails) {
-    lblInfo.setText(ToQString(UserDetailsPrompt(settings.Language(), action->DocumentName())));
+    lblInfo.setText(UserDetailsPromptForLabel(lblInfo, settings.Language(), action->DocumentName()));
   } else if (action->MessageType() == pmtJobCode) {
     // There is no text for a job code; the last prompt's text would name another print job.
     lblInfo.clear();
@@ -48,10 +51,17 @@ void TfrmMain::tmrActionsTimer() {
     }
   }
   show();
+  // On top of the windows opened since the last prompt. The stays-on-top hint is for a window
+  // manager to honour; without one only a raise puts the window above them. Raising does not
+  // activate the window, and it happens once per prompt, so that the user can still put another
+  // window above an open prompt.
+  raise();
   // Typing goes into the tag data first, whichever edit the last answer left the focus in. This
-  // only chooses the window's focus widget: whether the window gets the keyboard is still up to
-  // the window system, as for any window being shown.
+  // only chooses the window's focus widget: the window gets the keyboard once the user gives it
+  // (a click, or the pointer on it without a window manager).
   ebTagData.setFocus(Qt::OtherFocusReason);
+  // Typing replaces the stored details rather than adding to them.
+  ebTagData.selectAll();
 }
 
 void TfrmMain::tmrTimeoutTimer() {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "ui/ShownDocumentName.h"
 
 // The window's texts. %s stands for the document name.
 inline constexpr std::u16string_view rsUserDetailsPrompt =
@@ -20,5 +23,7 @@ inline constexpr std::u16string_view AvailableSwitchesText =
 // the empty one included, gives the English texts.
 bool UsesSpanishTexts(std::u16string_view language);
 
-// The user-details prompt in the given language, naming the document as ShownDocumentName does.
-std::u16string UserDetailsPrompt(std::u16string_view language, std::u16string_view documentName);
+// The user-details prompt in the given language, naming the document as ShownDocumentName does
+// with at most maxNameUnits of the name.
+std::u16string UserDetailsPrompt(std::u16string_view language, std::u16string_view documentName,
+                                 std::size_t maxNameUnits = MaxShownDocumentNameUnits);

@@ -9,16 +9,16 @@ namespace {
 
 constexpr char16_t FirstStrongIsolate = u'\u2068';
 constexpr char16_t PopDirectionalIsolate = u'\u2069';
-constexpr char16_t LineSeparator = u'\u2028';
 constexpr char16_t Ellipsis = u'\u2026';
 
 // Left-to-right, right-to-left and first-strong isolate.
 bool IsIsolateInitiator(char16_t unit) { return unit >= u'\u2066' && unit <= u'\u2068'; }
 
-// The characters of the bidirectional class B: each ends a paragraph.
-bool IsParagraphSeparator(char16_t unit) {
-  return unit == u'\n' || unit == u'\r' || (unit >= u'\x1C' && unit <= u'\x1E') || unit == u'\x85' ||
-         unit == u'\u2029';
+// Every character that ends a line: the mandatory breaks of the line-breaking rules and the
+// paragraph separators of the bidirectional class B (a paragraph would also end every isolate).
+bool IsLineBreak(char16_t unit) {
+  return (unit >= u'\n' && unit <= u'\r') || (unit >= u'\x1C' && unit <= u'\x1E') || unit == u'\x85' ||
+         unit == u'\u2028' || unit == u'\u2029';
 }
 
 // The length of the part of the name that is shown: all of it when it is short enough, else the
@@ -42,8 +42,8 @@ std::size_t ShownLength(std::u16string_view name, std::size_t maxUnits) {
 
 }  // namespace
 
-std::u16string ShownDocumentName(std::u16string_view documentName) {
-  const std::size_t length = ShownLength(documentName, MaxShownDocumentNameUnits);
+std::u16string ShownDocumentName(std::u16string_view documentName, std::size_t maxUnits) {
+  const std::size_t length = ShownLength(documentName, maxUnits);
   std::u16string shown;
   shown.reserve(length + 3);
   shown += FirstStrongIsolate;
@@ -56,8 +56,8 @@ std::u16string ShownDocumentName(std::u16string_view documentName) {
         continue;  // it would close the name's own isolate
       }
       --openIsolates;
-    } else if (IsParagraphSeparator(unit)) {
-      unit = LineSeparator;
+    } else if (IsLineBreak(unit)) {
+      unit = u' ';
     }
     shown += unit;
   }

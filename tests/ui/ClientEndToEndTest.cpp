@@ -3,100 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdlib>
-#include <random>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "VirtualDisplay.h"
+#include "ClientFixture.h"
 #include "settings/KolvexClientSettings.h"
-#include "support/TemporaryHome.h"
-#include "support/UserDetailsExchange.h"
 
 namespace {
 
-constexpr std::uint16_t TessaronPort = 10049;
-
-// The program always connects to the Tessaron's port; an address of its own in 127.0.0.0/8 keeps
-// each test apart from anything else on the machine.
-std::string RandomLoopbackAddress() {
-  std::random_device random;
-  std::uniform_int_distribution<int> byte(1, 254);
-  return "127." + std::to_string(byte(random)) + "." + std::to_string(byte(random)) + "." + std::to_string(byte(random));
-}
-
-bool ExitedWith(const std::optional<int>& status, int exitCode) {
-  return status && WIFEXITED(*status) && WEXITSTATUS(*status) == exitCode;
-}
-
-class KolvexMiniClient : public ::testing::Test {
-protected:
-  // The client with the given switches, on Qt's offscreen platform unless `variables` say else.
-  std::unique_ptr<TChildProcess> StartClient(const std::vector<std::string>& switches,
-                                             std::vector<std::string> variables = {"QT_QPA_PLATFORM=offscreen"}) {
-    std::vector<std::string> arguments{KOLVEX_MINI_CLIENT_PATH};
-    arguments.insert(arguments.end(), switches.begin(), switches.end());
-    variables.push_back("HOME=" + Home.Path());
-    return std::make_unique<TChildProcess>(std::move(arguments), variables);
-  }
-
-  // On an X display Qt's accessibility bridge starts a D-Bus thread. The D-Bus library keeps
-  // some allocations until the process ends, and Qt, built without the thread sanitizer, shares
-  // data between that thread and the main thread in ways the sanitizer cannot see. The leak
-  // checker is told of the one, and the thread sanitizer looks only at the memory calls of
-  // instrumented code; other builds ignore the options.
-  std::vector<std::string> SanitizerOptionsForTheDisplay() const {
-    const std::string suppressions = Home.Path() + "/leak-suppressions.txt";
-    WriteTestFile(suppressions, "leak:libdbus-1.so\n");
-    return {WithSanitizerOptions("LSAN_OPTIONS", "suppressions=" + suppressions + ":print_suppressions=0"),
-            WithSanitizerOptions("TSAN_OPTIONS", "ignore_noninstrumented_modules=1")};
-  }
-
-  // The variable as given to this process, with the options added.
-  static std::string WithSanitizerOptions(const std::string& variable, const std::string& options) {
-    const char* const given = std::getenv(variable.c_str());
-    return variable + "=" + (given != nullptr ? std::string(given) + ":" : std::string()) + options;
-  }
-
-  // Settings that let the client answer a prompt by itself, 300 ms after it opens.
-  static void StoreDetailsAnsweredAfter300Ms(const std::u16string& tagData, const std::u16string& tagPassword) {
-    TKolvexClientSettings& settings = GKolvexClientSettings();
-    settings.SetAllowDetailsStorage(true);
-    settings.SetKeepUserDetails(true);
-    settings.SetDetailsPopupTimeout(300);
-    settings.SetTagData(tagData);
-    settings.SetTagPassword(tagPassword);
-    settings.SaveSettings();
-    FreeKolvexClientSettings();
-  }
-
-  std::string Log() const { return ReadTestFile(Home.Path() + "/kolvex/log/KolvexMiniClient.log"); }
-
-  std::string LastLogLine() const {
-    std::istringstream log(Log());
-    std::string line;
-    std::string last;
-    while (std::getline(log, line)) {
-      if (!line.empty()) {
-        last = line;
-      }
-    }
-    return last;
-  }
-
-  TTemporaryHome Home;
-  const std::string Address = RandomLoopbackAddress();
-  TTessaronTestPeer Peer{Address, TessaronPort};
-};
+using KolvexMiniClient = ClientFixture;
 
 }  // namespace
 
 TEST_F(KolvexMiniClient, AnswersAUserDetailsRequestWithTheStoredDetailsAndStopsOnSigterm) {
-  StoreDetailsAnsweredAfter300Ms(u"stored-tag", u"stored-pw");
+  StoreDetails(u"stored-tag", u"stored-pw", 300);
 
   const std::unique_ptr<TChildProcess> client = StartClient({"-server:" + Address});
   ASSERT_TRUE(client->Started());
@@ -160,7 +81,7 @@ TEST_F(KolvexMiniClient, ASecondQuitSignalDuringTheShutDownDoesNotCutItShort) {
 }
 
 TEST_F(KolvexMiniClient, AFileSizeLimitThatStopsTheLogDoesNotEndTheClient) {
-  StoreDetailsAnsweredAfter300Ms(u"tag", u"pw");
+  StoreDetails(u"tag", u"pw", 300);
 
   // 512 bytes: the settings fit, the log outgrows it within a few lines.
   TChildProcess client({"/bin/sh", "-c", "ulimit -f 1 && exec \"$0\" \"$@\"", KOLVEX_MINI_CLIENT_PATH,
@@ -194,25 +115,20 @@ TEST_F(KolvexMiniClient, AFileSizeLimitThatStopsTheLogDoesNotEndTheClient) {
 
 TEST_F(KolvexMiniClient, UnreadableSettingsAreShownAndEndTheClientOnceTheBoxIsClosed) {
   std::filesystem::create_directories(Home.Path() + "/kolvex/ini/kolvexclient.ini");
-  const TVirtualDisplay display;
-  ASSERT_FALSE(display.Name().empty()) << "no virtual display (Xvfb): run scripts/install-deps";
-  std::vector<std::string> onTheDisplay = SanitizerOptionsForTheDisplay();
-  onTheDisplay.insert(onTheDisplay.end(), {"DISPLAY=" + display.Name(), "QT_QPA_PLATFORM=xcb"});
-  const std::unique_ptr<TChildProcess> client = StartClient({}, onTheDisplay);
+  const TDesktop desktop(TDesktop::TWindowManager::None);
+  ASSERT_TRUE(desktop.Ready()) << "no virtual display (Xvfb): run scripts/install-deps";
+  const std::unique_ptr<TChildProcess> client = StartClientOn(desktop, {});
   ASSERT_TRUE(client->Started());
 
   // The failure box carries the window's caption; the window itself is never shown.
   const char* const box = "^Kolvex Velucor Mini Client$";
-  TChildProcess boxShown({"xdotool", "search", "--sync", "--onlyvisible", "--name", box}, onTheDisplay);
-  ASSERT_TRUE(ExitedWith(boxShown.WaitForEnd(std::chrono::seconds(20)), 0)) << "no failure box (is xdotool installed?)";
+  ASSERT_TRUE(desktop.WaitForVisibleWindow(box)) << "no failure box (is xdotool installed?)";
   EXPECT_FALSE(client->Ended()) << "the client must wait until the box is closed";
 
   // Return on the focused box presses its OK button. The key goes in through the display, as a
   // keyboard's would: a key sent to a window directly would be a synthetic event.
-  TChildProcess focusBox({"xdotool", "search", "--onlyvisible", "--name", box, "windowfocus", "--sync"}, onTheDisplay);
-  ASSERT_TRUE(ExitedWith(focusBox.WaitForEnd(std::chrono::seconds(20)), 0));
-  TChildProcess pressReturn({"xdotool", "key", "Return"}, onTheDisplay);
-  ASSERT_TRUE(ExitedWith(pressReturn.WaitForEnd(std::chrono::seconds(20)), 0));
+  ASSERT_TRUE(desktop.Xdotool({"search", "--onlyvisible", "--name", box, "windowfocus", "--sync"}));
+  ASSERT_TRUE(desktop.Xdotool({"key", "Return"}));
 
   const std::optional<int> status = client->WaitForEnd();
   ASSERT_TRUE(status.has_value()) << "the client did not end once the box was closed";

@@ -31,9 +31,9 @@ TEST(ShownDocumentName, IsAnIsolatedRunThatNothingInTheNameCanEndEarly) {
       {"balanced isolates stay", u"\u2067ab\u2069\u2066c\u2069", u"\u2067ab\u2069\u2066c\u2069"},
       {"a pop without its isolate is left out", u"a\u2069\u202Eb\u2069", u"a\u202Eb"},
       {"open isolates are closed at the end", u"\u2067a\u2068b\u2066", u"\u2067a\u2068b\u2066\u2069\u2069\u2069"},
-      {"paragraph separators become line separators", u"a\nb\rc\x1C\x1D\x1E\x85\u2029d",
-       u"a\u2028b\u2028c\u2028\u2028\u2028\u2028\u2028d"},
-      {"line separator and tab stay", u"a\u2028b\tc", u"a\u2028b\tc"},
+      {"every line break becomes a space", u"a\nb\rc\x0B\x0C\x1C\x1D\x1E\x85\u2028\u2029d",
+       u"a b c        d"},
+      {"a tab stays", u"a\tb", u"a\tb"},
   };
   for (const TCase& c : cases) {
     EXPECT_EQ(ShownDocumentName(c.DocumentName), Isolate + c.Shown + Pop) << c.Name;

@@ -1,0 +1,82 @@
+#include "Desktop.h"
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <thread>
+
+namespace {
+
+constexpr std::chrono::seconds ProgramDeadline(20);
+
+// Checks the condition every 50 ms until it holds or the deadline has passed; returns whether it
+// held. Each check starts a program that talks to the display server, which must keep time for
+// the programs under test.
+bool Poll(const std::function<bool()>& condition, std::chrono::seconds deadline) {
+  const auto until = std::chrono::steady_clock::now() + deadline;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= until) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+}  // namespace
+
+TDesktop::TDesktop(TWindowManager windowManager) {
+  if (FDisplay.Name().empty()) {
+    return;
+  }
+  if (windowManager == TWindowManager::Openbox) {
+    FWindowManager = Start({"openbox", "--sm-disable"});
+    // A window manager announces itself on the root window once it has taken over the display;
+    // from then on it manages every window that is mapped.
+    FReady = FWindowManager->Started() &&
+             Poll([this] { return Run({"sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"}); },
+                  ProgramDeadline);
+    if (!FReady) {
+      std::fprintf(stderr, "desktop: openbox %s on %s\n", FWindowManager->Ended() ? "ended" : "did not take over",
+                   FDisplay.Name().c_str());
+    }
+  } else {
+    FReady = true;
+  }
+}
+
+std::vector<std::string> TDesktop::Variables() const {
+  return {"DISPLAY=" + FDisplay.Name(), "QT_QPA_PLATFORM=xcb"};
+}
+
+std::unique_ptr<TChildProcess> TDesktop::Start(std::vector<std::string> arguments,
+                                               const std::vector<std::string>& variables) const {
+  std::vector<std::string> environment = Variables();
+  environment.insert(environment.end(), variables.begin(), variables.end());
+  return std::make_unique<TChildProcess>(std::move(arguments), environment);
+}
+
+bool TDesktop::Run(std::vector<std::string> arguments) const {
+  const std::unique_ptr<TChildProcess> program = Start(std::move(arguments));
+  const std::optional<int> status = program->WaitForEnd(ProgramDeadline);
+  return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+}
+
+bool TDesktop::Xdotool(std::vector<std::string> arguments) const {
+  arguments.insert(arguments.begin(), "xdotool");
+  return Run(std::move(arguments));
+}
+
+bool TDesktop::WindowVisible(const std::string& namePattern) const {
+  return Xdotool({"search", "--onlyvisible", "--name", namePattern});
+}
+
+bool TDesktop::WaitUntilNoVisibleWindow(const std::string& namePattern) const {
+  return Poll([&] { return !WindowVisible(namePattern); }, ProgramDeadline);
+}
+
+bool TDesktop::WaitForVisibleWindow(const std::string& namePattern) const {
+  return Xdotool({"search", "--sync", "--onlyvisible", "--name", namePattern});
+}

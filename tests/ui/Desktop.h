@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "VirtualDisplay.h"
+
+// A desktop of a test's own: a virtual X display with or without a window manager (openbox),
+// and the programs the test runs on it (the client, another program's window, xdotool for the
+// keyboard and the pointer). Everything on it ends with the object.
+class TDesktop {
+public:
+  enum class TWindowManager { None, Openbox };
+
+  explicit TDesktop(TWindowManager windowManager);
+
+  // Whether the display (and the window manager, if one was asked for) came up.
+  bool Ready() const noexcept { return FReady; }
+  // What a program needs to show its windows here, Qt programs included.
+  std::vector<std::string> Variables() const;
+
+  // Starts a program on the display.
+  std::unique_ptr<TChildProcess> Start(std::vector<std::string> arguments,
+                                       const std::vector<std::string>& variables = {}) const;
+  // Runs a program on the display; whether it ended with status 0 within 20 s.
+  bool Run(std::vector<std::string> arguments) const;
+
+  // xdotool with the given command chain; "%1" in it names the window found first.
+  bool Xdotool(std::vector<std::string> arguments) const;
+  // Whether a visible window's name matches the regular expression, now.
+  bool WindowVisible(const std::string& namePattern) const;
+  // Waits until no visible window's name matches; whether that came within 20 s.
+  bool WaitUntilNoVisibleWindow(const std::string& namePattern) const;
+  // Waits until a visible window's name matches; whether one did within 20 s.
+  bool WaitForVisibleWindow(const std::string& namePattern) const;
+
+private:
+  TVirtualDisplay FDisplay;
+  std::unique_ptr<TChildProcess> FWindowManager;
+  bool FReady = false;
+};

@@ -1,0 +1,168 @@
+// The real client's prompt on a desktop of its own, beside other programs, with and without a
+// window manager: keys and clicks go in through the display, as a keyboard's and a mouse's do.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <thread>
+
+#include "ClientFixture.h"
+#include "settings/KolvexClientSettings.h"
+#include "support/WaitUntil.h"
+#include "ui/MainForm.h"
+#include "ui/WindowPlacement.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string PromptWindow = "^Kolvex Velucor Mini Client$";
+// Where a person points at the prompt's controls, from its top left corner.
+const std::string TagDataX = "200", TagDataY = "163";
+const std::string OkX = "275", OkY = "265";
+
+class PromptOnADesktop : public ClientFixture {
+protected:
+  // The client linked to the test Tessaron, its start-up window gone; null on a failure.
+  std::unique_ptr<TChildProcess> StartLinkedClient(const TDesktop& desktop) {
+    EXPECT_TRUE(desktop.Ready()) << "no virtual display or window manager: run scripts/install-deps";
+    std::unique_ptr<TChildProcess> client = StartClientOn(desktop, {"-server:" + Address});
+    if (!desktop.Ready() || !client->Started() || !Peer.AcceptAndHandshake(TTessaronTestPeer::MakeKey(9))) {
+      ADD_FAILURE() << "the client did not come up";
+      return nullptr;
+    }
+    // The window exists once the framework has shown it; its first poll hides it.
+    const bool hidden = desktop.Xdotool({"search", "--sync", "--name", PromptWindow}) &&
+                        desktop.WaitUntilNoVisibleWindow(PromptWindow);
+    EXPECT_TRUE(hidden) << "the start-up window stayed";
+    return hidden ? std::move(client) : nullptr;
+  }
+
+  // Asks for the user details of a print job and waits until the prompt shows.
+  bool Ask(const TDesktop& desktop, std::int32_t printJobID) {
+    SendUserDetailsRequired(Peer, printJobID, u"report.pdf");
+    return desktop.WaitForVisibleWindow(PromptWindow);
+  }
+
+  // Moves the pointer onto the prompt, to the given place, and clicks there if asked to.
+  static bool PointAtPrompt(const TDesktop& desktop, const std::string& x, const std::string& y, bool click) {
+    std::vector<std::string> chain{"search", "--onlyvisible", "--name", PromptWindow, "mousemove", "--window", "%1", x, y};
+    if (click) {
+      chain.insert(chain.end(), {"click", "1"});
+    }
+    return desktop.Xdotool(chain);
+  }
+
+  std::optional<TUserDetailsAnswer> Answer(std::chrono::milliseconds deadline = 10s) {
+    return ReceiveUserDetailsAnswer(Peer, deadline);
+  }
+};
+
+TEST_F(PromptOnADesktop, WithAWindowManagerItTakesNoKeysFromAnotherProgramUntilItIsClicked) {
+  const TDesktop desktop(TDesktop::TWindowManager::Openbox);
+  const std::unique_ptr<TChildProcess> client = StartLinkedClient(desktop);
+  ASSERT_TRUE(client);
+  // A terminal that writes each line typed into it to a file.
+  const std::string typed = Home.Path() + "/typed.txt";
+  const std::unique_ptr<TChildProcess> terminal =
+      desktop.Start({"xterm", "-T", "terminal", "-e", "sh", "-c", "exec cat > \"$0\"", typed});
+  ASSERT_TRUE(desktop.Xdotool({"search", "--sync", "--onlyvisible", "--name", "^terminal$", "windowactivate", "--sync"}));
+
+  ASSERT_TRUE(desktop.Xdotool({"type", "--delay", "20", "the quick brown"}));
+  ASSERT_TRUE(Ask(desktop, 1));
+  ASSERT_TRUE(desktop.Xdotool({"type", "--delay", "20", " fox jumps"}));
+  ASSERT_TRUE(desktop.Xdotool({"key", "Return"}));
+
+  EXPECT_TRUE(WaitUntil([&] { return ReadTestFile(typed) == "the quick brown fox jumps\n"; }, 20s))
+      << "the terminal got \"" << ReadTestFile(typed) << "\"";
+  EXPECT_FALSE(Answer(1s)) << "the terminal's Return answered the prompt";
+
+  // A click gives the prompt the keyboard.
+  ASSERT_TRUE(PointAtPrompt(desktop, TagDataX, TagDataY, true));
+  ASSERT_TRUE(desktop.Xdotool({"type", "--delay", "20", "carol"}));
+  ASSERT_TRUE(desktop.Xdotool({"key", "Return"}));
+  const std::optional<TUserDetailsAnswer> answer = Answer();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->TagData, u"carol");
+}
+
+TEST_F(PromptOnADesktop, WithoutAWindowManagerItOpensAboveAWindowOpenedAfterTheClient) {
+  const TDesktop desktop(TDesktop::TWindowManager::None);
+  const std::unique_ptr<TChildProcess> client = StartLinkedClient(desktop);
+  ASSERT_TRUE(client);
+  // A window over the whole screen, the corner where the prompt opens included.
+  const std::unique_ptr<TChildProcess> cover = desktop.Start({"xlogo", "-geometry", "1024x768+0+0"});
+  ASSERT_TRUE(desktop.WaitForVisibleWindow("^xlogo$"));
+
+  ASSERT_TRUE(Ask(desktop, 2));
+  // A click where the prompt's OK is reaches whichever window is on top there.
+  ASSERT_TRUE(PointAtPrompt(desktop, OkX, OkY, true));
+  const std::optional<TUserDetailsAnswer> answer = Answer();
+  ASSERT_TRUE(answer) << "the click went to the window above the prompt";
+  EXPECT_EQ(answer->PrintJobID, 2);
+  EXPECT_FALSE(answer->Cancel);
+}
+
+// Without a window manager the keyboard follows the pointer: with the pointer where the prompt
+// opens, the repeats and the release of a key held since before go to the prompt.
+TEST_F(PromptOnADesktop, AKeyHeldSinceBeforeThePromptOpenedNeitherAnswersNorTypes) {
+  const TDesktop desktop(TDesktop::TWindowManager::None);
+  const std::unique_ptr<TChildProcess> client = StartLinkedClient(desktop);
+  ASSERT_TRUE(client);
+  const TWindowPlacement prompt = ComputeWindowPlacement(1024, 768, TfrmMain::FormWidth, TfrmMain::FormHeight);
+  ASSERT_TRUE(desktop.Xdotool({"mousemove", std::to_string(prompt.Left + std::stoi(TagDataX)),
+                               std::to_string(prompt.Top + std::stoi(TagDataY))}));
+
+  std::int32_t printJobID = 0;
+  for (const char* const key : {"Return", "x"}) {
+    SCOPED_TRACE(key);
+    ASSERT_TRUE(desktop.Xdotool({"keydown", key}));
+    ASSERT_TRUE(Ask(desktop, ++printJobID));
+    // Longer than the keyboard's delay before a held key repeats.
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(desktop.Xdotool({"keyup", key}));
+    EXPECT_FALSE(Answer(1s)) << "the held key answered the prompt";
+
+    // The prompt has the keyboard: a Return pressed there answers it, with nothing typed.
+    ASSERT_TRUE(desktop.Xdotool({"key", "Return"}));
+    const std::optional<TUserDetailsAnswer> answer = Answer();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->PrintJobID, printJobID);
+    EXPECT_EQ(answer->TagData, u"");
+  }
+}
+
+// Typing replaces the stored details shown, whether the window is active (given the keyboard
+// through the window manager) or not (the pointer on it, without a window manager).
+TEST_F(PromptOnADesktop, WithStoredDetailsNameTabPasswordReturnSendsAndStoresWhatWasTyped) {
+  for (const TDesktop::TWindowManager windowManager : {TDesktop::TWindowManager::None, TDesktop::TWindowManager::Openbox}) {
+    SCOPED_TRACE(windowManager == TDesktop::TWindowManager::None ? "without a window manager" : "with openbox");
+    StoreDetails(u"alice", u"pw", 0);
+    const TDesktop desktop(windowManager);
+    const std::unique_ptr<TChildProcess> client = StartLinkedClient(desktop);
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(Ask(desktop, 4));
+    if (windowManager == TDesktop::TWindowManager::None) {
+      ASSERT_TRUE(PointAtPrompt(desktop, "30", "200", false));
+    } else {
+      ASSERT_TRUE(desktop.Xdotool({"search", "--onlyvisible", "--name", PromptWindow, "windowactivate", "--sync"}));
+    }
+
+    ASSERT_TRUE(desktop.Xdotool({"type", "--delay", "20", "bob"}));
+    ASSERT_TRUE(desktop.Xdotool({"key", "Tab"}));
+    ASSERT_TRUE(desktop.Xdotool({"type", "--delay", "20", "pw2"}));
+    ASSERT_TRUE(desktop.Xdotool({"key", "Return"}));
+    const std::optional<TUserDetailsAnswer> answer = Answer();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->TagData, u"bob");
+    EXPECT_EQ(answer->TagPassword, u"pw2");
+
+    client->Signal(SIGTERM);
+    ASSERT_TRUE(ExitedWith(client->WaitForEnd(), 0));
+    EXPECT_EQ(GKolvexClientSettings().TagData(), u"bob");
+    EXPECT_EQ(GKolvexClientSettings().TagPassword(), u"pw2");
+    FreeKolvexClientSettings();
+  }
+}
+
+}  // namespace
