@@ -194,6 +194,7 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
       }
     }
   } else if (mouseDown) {
+    SelectOnFirstPress(watched);
     if (watched == &ebTagData) {
       RunHandler([this] { ebTagDataMouseDown(); });
     } else if (watched == &ebTagPassword) {
@@ -204,6 +205,22 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
   }
   // The components go on with their own handling of the event.
   return QWidget::eventFilter(watched, event);
+}
+
+// With a window manager the user gives the prompt the keyboard by clicking it, most naturally
+// on the edit to type into; a click places the cursor and would leave the shown details to be
+// added to. So the first press on an edit in a prompt selects what the prompt filled in (after
+// the edit's own handling of the press), as an address bar does; a later press places the cursor,
+// and text the user has typed is never selected by a press.
+void TfrmMain::SelectOnFirstPress(QObject* watched) {
+  auto* edit = qobject_cast<QLineEdit*>(watched);
+  if (edit == nullptr || FEditsPressed.contains(edit)) {
+    return;
+  }
+  FEditsPressed.insert(edit);
+  if (!edit->isModified()) {
+    QMetaObject::invokeMethod(edit, &QLineEdit::selectAll, Qt::QueuedConnection);
+  }
 }
 
 bool TfrmMain::focusNextPrevChild(bool next) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "ui/ImageControl.h"
@@ -92,10 +93,13 @@ private:
   void SaveJobAction(bool cancel);
   void AnswerCurrentAction(const std::u16string& tagData, const std::u16string& tagPassword, bool cancel);
   void StoreUserDetails(const std::u16string& tagData, const std::u16string& tagPassword);
+  void SelectOnFirstPress(QObject* watched);
 
   TMainFormEnvironment FEnvironment;
   // Every handler that acts on a key release asks here where the key's press went.
   TKeyPressOrigins FKeyPresses;
+  // The edits pressed since the prompt opened.
+  std::set<const QLineEdit*> FEditsPressed;
   // Not owned: the action list owns it, and once it is marked handled the reaction thread may
   // free it at any moment.
   TPrintJobAction* FCurrentPrintjobAction = nullptr;

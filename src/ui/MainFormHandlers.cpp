@@ -27,6 +27,7 @@ void TfrmMain::tmrActionsTimer() {
   // A key held down as the prompt opens was meant for something else: its release must not
   // answer this prompt.
   FKeyPresses.Clear();
+  FEditsPressed.clear();
   // MessageType and DocumentName are never written after the action entered the list.
   if (action->MessageType() == pmtEnterUserDetails) {
     lblInfo.setText(UserDetailsPromptForLabel(lblInfo, settings.Language(), action->DocumentName()));

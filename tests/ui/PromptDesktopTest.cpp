@@ -132,20 +132,37 @@ TEST_F(PromptOnADesktop, AKeyHeldSinceBeforeThePromptOpenedNeitherAnswersNorType
   }
 }
 
-// Typing replaces the stored details shown, whether the window is active (given the keyboard
-// through the window manager) or not (the pointer on it, without a window manager).
+// Typing replaces the stored details shown, however the prompt got the keyboard: the pointer on
+// it without a window manager (the window is not active), the desktop's own way of switching
+// windows, or a click on the tag-data edit (which would otherwise place the cursor after them).
 TEST_F(PromptOnADesktop, WithStoredDetailsNameTabPasswordReturnSendsAndStoresWhatWasTyped) {
-  for (const TDesktop::TWindowManager windowManager : {TDesktop::TWindowManager::None, TDesktop::TWindowManager::Openbox}) {
-    SCOPED_TRACE(windowManager == TDesktop::TWindowManager::None ? "without a window manager" : "with openbox");
+  enum class TKeyboardGiven { ByPointer, ByActivation, ByClickOnTheEdit };
+  const struct {
+    const char* Name;
+    TDesktop::TWindowManager WindowManager;
+    TKeyboardGiven How;
+  } cases[] = {
+      {"pointer, no window manager", TDesktop::TWindowManager::None, TKeyboardGiven::ByPointer},
+      {"activated by openbox", TDesktop::TWindowManager::Openbox, TKeyboardGiven::ByActivation},
+      {"click on the edit, openbox", TDesktop::TWindowManager::Openbox, TKeyboardGiven::ByClickOnTheEdit},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
     StoreDetails(u"alice", u"pw", 0);
-    const TDesktop desktop(windowManager);
+    const TDesktop desktop(c.WindowManager);
     const std::unique_ptr<TChildProcess> client = StartLinkedClient(desktop);
     ASSERT_TRUE(client);
     ASSERT_TRUE(Ask(desktop, 4));
-    if (windowManager == TDesktop::TWindowManager::None) {
-      ASSERT_TRUE(PointAtPrompt(desktop, "30", "200", false));
-    } else {
-      ASSERT_TRUE(desktop.Xdotool({"search", "--onlyvisible", "--name", PromptWindow, "windowactivate", "--sync"}));
+    switch (c.How) {
+      case TKeyboardGiven::ByPointer:
+        ASSERT_TRUE(PointAtPrompt(desktop, "30", "200", false));
+        break;
+      case TKeyboardGiven::ByActivation:
+        ASSERT_TRUE(desktop.Xdotool({"search", "--onlyvisible", "--name", PromptWindow, "windowactivate", "--sync"}));
+        break;
+      case TKeyboardGiven::ByClickOnTheEdit:
+        ASSERT_TRUE(PointAtPrompt(desktop, TagDataX, TagDataY, true));
+        break;
     }
 
     ASSERT_TRUE(desktop.Xdotool({"type", "--delay", "20", "bob"}));

@@ -143,4 +143,37 @@ TEST_F(PromptKeyboard, NameTabPasswordReturnReplacesTheStoredDetails) {
   }
 }
 
+// With a window manager the user clicks the prompt to give it the keyboard, most likely on the
+// edit to type into: that first click selects what the prompt filled in, so typing replaces it;
+// a second click places the cursor, and a click never selects what the user typed.
+TEST_F(PromptKeyboard, TheFirstClickOnAnEditSelectsWhatThePromptFilledIn) {
+  const auto click = [](QLineEdit& edit) {
+    QTest::mouseClick(&edit, Qt::LeftButton, Qt::NoModifier, QPoint(150, 11));
+    QApplication::processEvents();
+  };
+  StoreSettings(true, true, 0, u"alice", u"pw");
+  TPrintJobAction* action = AddUserDetailsAction(1, u"doc");
+  Form->tmrActionsTimer();
+
+  click(Form->ebTagPassword);
+  EXPECT_EQ(Form->ebTagPassword.selectedText(), "pw");
+  click(Form->ebTagPassword);
+  EXPECT_FALSE(Form->ebTagPassword.hasSelectedText()) << "a second click places the cursor";
+  click(Form->ebTagData);
+  Type(Form->windowHandle(), "bob");
+  click(Form->ebTagData);
+  EXPECT_FALSE(Form->ebTagData.hasSelectedText()) << "what the user typed was selected";
+  QTest::keyClick(Form->windowHandle(), Qt::Key_Return);
+  ASSERT_TRUE(action->Handled());
+  EXPECT_EQ(action->TagData(), u"bob");
+  EXPECT_EQ(action->TagPassword(), u"pw");
+
+  // Each prompt starts afresh.
+  action = AddUserDetailsAction(2, u"doc");
+  Form->tmrActionsTimer();
+  click(Form->ebTagPassword);
+  Type(Form->windowHandle(), "pw2");
+  EXPECT_EQ(Form->ebTagPassword.text(), "pw2");
+}
+
 }  // namespace
