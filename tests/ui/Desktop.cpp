@@ -80,3 +80,9 @@ bool TDesktop::WaitUntilNoVisibleWindow(const std::string& namePattern) const {
 bool TDesktop::WaitForVisibleWindow(const std::string& namePattern) const {
   return Xdotool({"search", "--sync", "--onlyvisible", "--name", namePattern});
 }
+
+bool TDesktop::WaitForKeyboardOn(const std::string& namePattern) const {
+  const std::string sameWindow =
+      "[ \"$(xdotool getwindowfocus)\" = \"$(xdotool search --onlyvisible --name \"$0\" | head -n 1)\" ]";
+  return Poll([&] { return Run({"sh", "-c", sameWindow, namePattern}); }, ProgramDeadline);
+}

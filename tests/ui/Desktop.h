@@ -35,6 +35,10 @@ public:
   bool WaitUntilNoVisibleWindow(const std::string& namePattern) const;
   // Waits until a visible window's name matches; whether one did within 20 s.
   bool WaitForVisibleWindow(const std::string& namePattern) const;
+  // Waits until the keyboard is on the first visible window whose name matches; whether it was
+  // within 20 s. A window manager hands the keyboard over after the click or the activation that
+  // asks for it, and keys sent before that go to the window that had it.
+  bool WaitForKeyboardOn(const std::string& namePattern) const;
 
 private:
   TVirtualDisplay FDisplay;

@@ -67,6 +67,7 @@ TEST_F(PromptOnADesktop, WithAWindowManagerItTakesNoKeysFromAnotherProgramUntilI
   const std::unique_ptr<TChildProcess> terminal =
       desktop.Start({"xterm", "-T", "terminal", "-e", "sh", "-c", "exec cat > \"$0\"", typed});
   ASSERT_TRUE(desktop.Xdotool({"search", "--sync", "--onlyvisible", "--name", "^terminal$", "windowactivate", "--sync"}));
+  ASSERT_TRUE(desktop.WaitForKeyboardOn("^terminal$"));
 
   ASSERT_TRUE(desktop.Xdotool({"type", "--delay", "20", "the quick brown"}));
   ASSERT_TRUE(Ask(desktop, 1));
@@ -79,6 +80,7 @@ TEST_F(PromptOnADesktop, WithAWindowManagerItTakesNoKeysFromAnotherProgramUntilI
 
   // A click gives the prompt the keyboard.
   ASSERT_TRUE(PointAtPrompt(desktop, TagDataX, TagDataY, true));
+  ASSERT_TRUE(desktop.WaitForKeyboardOn(PromptWindow));
   ASSERT_TRUE(desktop.Xdotool({"type", "--delay", "20", "carol"}));
   ASSERT_TRUE(desktop.Xdotool({"key", "Return"}));
   const std::optional<TUserDetailsAnswer> answer = Answer();
@@ -163,6 +165,9 @@ TEST_F(PromptOnADesktop, WithStoredDetailsNameTabPasswordReturnSendsAndStoresWha
       case TKeyboardGiven::ByClickOnTheEdit:
         ASSERT_TRUE(PointAtPrompt(desktop, TagDataX, TagDataY, true));
         break;
+    }
+    if (c.WindowManager == TDesktop::TWindowManager::Openbox) {
+      ASSERT_TRUE(desktop.WaitForKeyboardOn(PromptWindow));
     }
 
     ASSERT_TRUE(desktop.Xdotool({"type", "--delay", "20", "bob"}));
