@@ -5,25 +5,18 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <thread>
+
+#include "support/WaitUntil.h"
 
 namespace {
 
 constexpr std::chrono::seconds ProgramDeadline(20);
 
-// Checks the condition every 50 ms until it holds or the deadline has passed; returns whether it
-// held. Each check starts a program that talks to the display server, which must keep time for
-// the programs under test.
-bool Poll(const std::function<bool()>& condition, std::chrono::seconds deadline) {
-  const auto until = std::chrono::steady_clock::now() + deadline;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= until) {
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
+// Each check of the display starts a program that talks to the display server, which must keep
+// time for the programs under test: checks come every 50 ms, not as fast as they can.
+constexpr std::chrono::milliseconds CheckInterval(50);
+
+bool Poll(const std::function<bool()>& condition) { return WaitUntil(condition, ProgramDeadline, CheckInterval); }
 
 }  // namespace
 
@@ -36,8 +29,7 @@ TDesktop::TDesktop(TWindowManager windowManager) {
     // A window manager announces itself on the root window once it has taken over the display;
     // from then on it manages every window that is mapped.
     FReady = FWindowManager->Started() &&
-             Poll([this] { return Run({"sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"}); },
-                  ProgramDeadline);
+             Poll([this] { return Run({"sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"}); });
     if (!FReady) {
       std::fprintf(stderr, "desktop: openbox %s on %s\n", FWindowManager->Ended() ? "ended" : "did not take over",
                    FDisplay.Name().c_str());
@@ -74,7 +66,7 @@ bool TDesktop::WindowVisible(const std::string& namePattern) const {
 }
 
 bool TDesktop::WaitUntilNoVisibleWindow(const std::string& namePattern) const {
-  return Poll([&] { return !WindowVisible(namePattern); }, ProgramDeadline);
+  return Poll([&] { return !WindowVisible(namePattern); });
 }
 
 bool TDesktop::WaitForVisibleWindow(const std::string& namePattern) const {
@@ -84,5 +76,5 @@ bool TDesktop::WaitForVisibleWindow(const std::string& namePattern) const {
 bool TDesktop::WaitForKeyboardOn(const std::string& namePattern) const {
   const std::string sameWindow =
       "[ \"$(xdotool getwindowfocus)\" = \"$(xdotool search --onlyvisible --name \"$0\" | head -n 1)\" ]";
-  return Poll([&] { return Run({"sh", "-c", sameWindow, namePattern}); }, ProgramDeadline);
+  return Poll([&] { return Run({"sh", "-c", sameWindow, namePattern}); });
 }
