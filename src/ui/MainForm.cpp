@@ -91,7 +91,8 @@ TfrmMain::TfrmMain(TMainFormEnvironment environment)
       cbKeepUserDetails(this),
       tmrActions(this),
       tmrTimeout(this),
-      FEnvironment(std::move(environment)) {
+      FEnvironment(std::move(environment)),
+      FFocusModel(*this) {
   CreateComponents();
   BindEvents();
 }
@@ -108,12 +109,6 @@ TfrmMain::~TfrmMain() {
 
 void TfrmMain::CreateComponents() {
   setWindowTitle(ToQString(MainFormCaption));
-  // A prompt opens while the user may be typing into another program: it must not take the keys
-  // meant for that program. On X11 Qt then gives the window a user time of 0, by which a window
-  // manager's focus-stealing rule leaves the keyboard where it is; the user gives the prompt the
-  // keyboard by clicking it (or as the desktop switches windows). Set before the native window
-  // exists, which takes the setting over.
-  setAttribute(Qt::WA_ShowWithoutActivating);
   setFixedSize(FormWidth, FormHeight);
   move(0, 0);
 

@@ -15,6 +15,7 @@
 #include "ui/ImageControl.h"
 #include "ui/KeyPressOrigins.h"
 #include "ui/MainFormEnvironment.h"
+#include "ui/PromptFocusModel.h"
 
 class TPrintJobAction;
 
@@ -103,4 +104,8 @@ private:
   // Not owned: the action list owns it, and once it is marked handled the reaction thread may
   // free it at any moment.
   TPrintJobAction* FCurrentPrintjobAction = nullptr;
+  // A prompt opens while the user may be typing into another program: it must not take the keys
+  // meant for that program, and gets the keyboard only from the user. Last, so that the window
+  // and its components stand when it creates the native window.
+  TPromptFocusModel FFocusModel;
 };

@@ -51,6 +51,7 @@ void TfrmMain::tmrActionsTimer() {
       }
     }
   }
+  FFocusModel.PromptOpening();
   show();
   // On top of the windows opened since the last prompt. The stays-on-top hint is for a window
   // manager to honour; without one only a raise puts the window above them. Raising does not
