@@ -42,8 +42,9 @@ void TfrmMain::FormCreate() {
   }
 
   // Without a screen the window stays where it is, rather than being placed off every screen.
-  if (const std::optional<QSize> screen = FEnvironment.ScreenSize()) {
-    const TWindowPlacement placement = ComputeWindowPlacement(screen->width(), screen->height(), width(), height());
+  if (const std::optional<QRect> screen = FEnvironment.ScreenGeometry()) {
+    const TWindowPlacement placement =
+        ComputeWindowPlacement({screen->x(), screen->y(), screen->width(), screen->height()}, width(), height());
     move(placement.Left, placement.Top);
   }
 

@@ -29,9 +29,9 @@ TMainFormEnvironment DefaultMainFormEnvironment() {
   environment.ShowMessage = [](const std::u16string& text) { ShowModalBox(QMessageBox::NoIcon, text); };
   environment.ShowFailure = [](const std::u16string& message) { ShowModalBox(QMessageBox::Critical, message); };
   environment.RequestQuit = [] { QCoreApplication::exit(0); };
-  environment.ScreenSize = []() -> std::optional<QSize> {
+  environment.ScreenGeometry = []() -> std::optional<QRect> {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-      return screen->size();
+      return screen->geometry();
     }
     return std::nullopt;
   };

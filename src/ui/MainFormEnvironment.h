@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QSize>
+#include <QRect>
 
 #include <functional>
 #include <optional>
@@ -26,8 +26,8 @@ struct TMainFormEnvironment {
   std::function<void(const std::u16string& message)> ShowFailure;
   // Asks the application to quit once its event loop runs.
   std::function<void()> RequestQuit;
-  // The primary screen's size in logical pixels; nothing when there is no screen.
-  std::function<std::optional<QSize>()> ScreenSize;
+  // The primary screen's part of the desktop in logical pixels; nothing when there is no screen.
+  std::function<std::optional<QRect>()> ScreenGeometry;
 };
 
 // The program's environment: the single action manager and Qt's message boxes and screens.

@@ -1,9 +1,14 @@
 #include "ui/WindowPlacement.h"
 
+#include <algorithm>
+
 namespace {
 constexpr int BottomMargin = 80;
 }
 
-TWindowPlacement ComputeWindowPlacement(int screenWidth, int screenHeight, int windowWidth, int windowHeight) {
-  return TWindowPlacement{screenWidth - windowWidth, screenHeight - windowHeight - BottomMargin};
+TWindowPlacement ComputeWindowPlacement(const TScreenArea& screen, int windowWidth, int windowHeight) {
+  const int right = screen.Left + screen.Width;
+  const int bottom = screen.Top + screen.Height;
+  return TWindowPlacement{std::max(screen.Left, right - windowWidth),
+                          std::max(screen.Top, bottom - windowHeight - BottomMargin)};
 }

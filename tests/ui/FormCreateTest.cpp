@@ -1,7 +1,6 @@
 #include "MainFormFixture.h"
 #include "platform/CommandLine.h"
 #include "ui/MainFormTexts.h"
-#include "ui/WindowPlacement.h"
 
 namespace {
 
@@ -83,12 +82,32 @@ TEST_F(FormCreate, AppliesTheSwitchesInItsFixedOrder) {
   }
 }
 
-TEST_F(FormCreate, PlacesTheWindowInTheLowerRightCorner) {
-  const TWindowPlacement placement = ComputeWindowPlacement(1440, 900, 315, 338);
-  EXPECT_EQ(placement.Left, 1125);
-  EXPECT_EQ(placement.Top, 482);
+// Screens in logical pixels: a screen of 1366 x 768 at a scale of 2 is one of 683 x 384.
+TEST_F(FormCreate, PlacesTheWindowInTheLowerRightCornerOfThePrimaryScreen) {
+  const struct {
+    const char* Name;
+    QRect Screen;
+    QPoint Expected;
+  } cases[] = {
+      {"1440 x 900", QRect(0, 0, 1440, 900), QPoint(1125, 482)},
+      {"1920 x 1080 right of a 1280 x 1024 one", QRect(1280, 0, 1920, 1080), QPoint(2885, 662)},
+      {"1280 x 1024 below another", QRect(0, 1080, 1280, 1024), QPoint(965, 1686)},
+      {"1920 x 1080 left of the desktop's origin", QRect(-1920, -200, 1920, 1080), QPoint(-315, 462)},
+      {"1920 x 1080 at a scale of 1.5", QRect(0, 0, 1280, 720), QPoint(965, 302)},
+      {"1366 x 768 at a scale of 2: the top moves onto the screen", QRect(0, 0, 683, 384), QPoint(368, 0)},
+      {"exactly the window's height and the margin", QRect(0, 0, 315, 418), QPoint(0, 0)},
+      {"smaller than the window: at its top left corner", QRect(100, 50, 300, 200), QPoint(100, 50)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Form = std::make_unique<TfrmMain>(Environment());
+    Screen = c.Screen;
+    StartWith({});
+    EXPECT_EQ(Form->pos(), c.Expected);
+  }
 
   // Without a screen the window stays where it is instead of going off every screen.
+  Form = std::make_unique<TfrmMain>(Environment());
   Screen.reset();
   StartWith({});
   EXPECT_EQ(Form->pos(), QPoint(0, 0));

@@ -38,7 +38,7 @@ protected:
     };
     environment.ShowFailure = [this](const std::u16string& message) { Failures.push_back(message); };
     environment.RequestQuit = [this] { Calls.push_back("quit"); };
-    environment.ScreenSize = [this] { return Screen; };
+    environment.ScreenGeometry = [this] { return Screen; };
     return environment;
   }
 
@@ -73,7 +73,7 @@ protected:
 
   TTemporaryHome Home;
   TPrintJobActions Actions{true};
-  std::optional<QSize> Screen = QSize(1440, 900);
+  std::optional<QRect> Screen = QRect(0, 0, 1440, 900);
   std::vector<std::u16string> ServerAddresses;
   std::vector<std::u16string> Messages;
   std::vector<std::u16string> Failures;

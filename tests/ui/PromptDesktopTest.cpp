@@ -111,7 +111,7 @@ TEST_F(PromptOnADesktop, AKeyHeldSinceBeforeThePromptOpenedNeitherAnswersNorType
   const TDesktop desktop(TDesktop::TWindowManager::None);
   const std::unique_ptr<TChildProcess> client = StartLinkedClient(desktop);
   ASSERT_TRUE(client);
-  const TWindowPlacement prompt = ComputeWindowPlacement(1024, 768, TfrmMain::FormWidth, TfrmMain::FormHeight);
+  const TWindowPlacement prompt = ComputeWindowPlacement({0, 0, 1024, 768}, TfrmMain::FormWidth, TfrmMain::FormHeight);
   ASSERT_TRUE(desktop.Xdotool({"mousemove", std::to_string(prompt.Left + std::stoi(TagDataX)),
                                std::to_string(prompt.Top + std::stoi(TagDataY))}));
 
