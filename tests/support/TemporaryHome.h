@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "TemporaryFolder.h"
 #include "logging/KolvexLog.h"
 #include "settings/KolvexClientSettings.h"
 
@@ -16,17 +17,11 @@
 class TTemporaryHome {
 public:
   TTemporaryHome() {
-    const char* root = std::getenv("TMPDIR");
-    std::string pattern = std::string(root != nullptr && *root != '\0' ? root : "/tmp") + "/kolvex-home-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error("cannot create a temporary HOME");
-    }
-    FPath = pattern;
     if (const char* home = std::getenv("HOME")) {
       FHadHome = true;
       FPreviousHome = home;
     }
-    ::setenv("HOME", FPath.c_str(), 1);
+    ::setenv("HOME", FFolder.Path().c_str(), 1);
   }
 
   ~TTemporaryHome() {
@@ -37,18 +32,16 @@ public:
     } else {
       ::unsetenv("HOME");
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(FPath, ignored);
   }
 
   TTemporaryHome(const TTemporaryHome&) = delete;
   TTemporaryHome& operator=(const TTemporaryHome&) = delete;
 
   // The folder, without a trailing "/".
-  const std::string& Path() const noexcept { return FPath; }
+  const std::string& Path() const noexcept { return FFolder.Path(); }
 
 private:
-  std::string FPath;
+  TTemporaryFolder FFolder{"kolvex-home"};
   std::string FPreviousHome;
   bool FHadHome = false;
 };

@@ -27,11 +27,13 @@ std::unique_ptr<TChildProcess> ClientFixture::StartClient(const std::vector<std:
 }
 
 std::unique_ptr<TChildProcess> ClientFixture::StartClientOn(const TDesktop& desktop,
-                                                            const std::vector<std::string>& switches) {
-  std::vector<std::string> variables = SanitizerOptionsForTheDisplay();
+                                                            const std::vector<std::string>& switches,
+                                                            const std::vector<std::string>& variables) {
+  std::vector<std::string> all = SanitizerOptionsForTheDisplay();
   const std::vector<std::string> onTheDesktop = desktop.Variables();
-  variables.insert(variables.end(), onTheDesktop.begin(), onTheDesktop.end());
-  return StartClient(switches, std::move(variables));
+  all.insert(all.end(), onTheDesktop.begin(), onTheDesktop.end());
+  all.insert(all.end(), variables.begin(), variables.end());
+  return StartClient(switches, std::move(all));
 }
 
 std::vector<std::string> ClientFixture::SanitizerOptionsForTheDisplay() const {

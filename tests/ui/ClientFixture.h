@@ -22,8 +22,9 @@ protected:
   std::unique_ptr<TChildProcess> StartClient(const std::vector<std::string>& switches,
                                              std::vector<std::string> variables = {"QT_QPA_PLATFORM=offscreen"});
 
-  // The client with the given switches on the desktop.
-  std::unique_ptr<TChildProcess> StartClientOn(const TDesktop& desktop, const std::vector<std::string>& switches);
+  // The client with the given switches on the desktop, with the given variables besides.
+  std::unique_ptr<TChildProcess> StartClientOn(const TDesktop& desktop, const std::vector<std::string>& switches,
+                                               const std::vector<std::string>& variables = {});
 
   // On an X display Qt's accessibility bridge starts a D-Bus thread. The D-Bus library keeps
   // some allocations until the process ends, and Qt, built without the thread sanitizer, shares

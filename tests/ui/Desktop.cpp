@@ -4,8 +4,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <map>
+#include <sstream>
 
+#include "support/TemporaryHome.h"
 #include "support/WaitUntil.h"
 
 namespace {
@@ -20,23 +24,41 @@ bool Poll(const std::function<bool()>& condition) { return WaitUntil(condition, 
 
 }  // namespace
 
-TDesktop::TDesktop(TWindowManager windowManager) {
+TDesktop::TDesktop(TWindowManager windowManager, const TScreenLayout& layout) : FDisplay(layout) {
   if (FDisplay.Name().empty()) {
     return;
   }
-  if (windowManager == TWindowManager::Openbox) {
-    FWindowManager = Start({"openbox", "--sm-disable"});
-    // A window manager announces itself on the root window once it has taken over the display;
-    // from then on it manages every window that is mapped.
-    FReady = FWindowManager->Started() &&
-             Poll([this] { return Run({"sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"}); });
-    if (!FReady) {
-      std::fprintf(stderr, "desktop: openbox %s on %s\n", FWindowManager->Ended() ? "ended" : "did not take over",
-                   FDisplay.Name().c_str());
-    }
-  } else {
+  if (windowManager == TWindowManager::None) {
     FReady = true;
+    return;
   }
+  const std::vector<std::string> command = WindowManagerCommand(windowManager);
+  FWindowManager = Start(command, {"HOME=" + FWindowManagerHome.Path()});
+  // A window manager announces itself on the root window once it has taken over the display;
+  // from then on it manages every window that is mapped.
+  FReady = FWindowManager->Started() &&
+           Poll([this] { return Run({"sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"}); });
+  if (!FReady) {
+    std::fprintf(stderr, "desktop: %s %s on %s\n", command[0].c_str(),
+                 FWindowManager->Ended() ? "ended" : "did not take over", FDisplay.Name().c_str());
+  }
+}
+
+std::vector<std::string> TDesktop::WindowManagerCommand(TWindowManager windowManager) const {
+  switch (windowManager) {
+    case TWindowManager::Openbox:
+      return {"openbox", "--sm-disable"};
+    case TWindowManager::Fluxbox:
+      // Its default style sets a wallpaper through a helper that, failing on a virtual display,
+      // opens a message window: one more window, which would take the keyboard.
+      WriteTestFile(FWindowManagerHome.Path() + "/.fluxbox/overlay", "background: none\n");
+      return {"fluxbox"};
+    case TWindowManager::Icewm:
+      return {"icewm"};
+    case TWindowManager::None:
+      break;
+  }
+  return {};
 }
 
 std::vector<std::string> TDesktop::Variables() const {
@@ -77,4 +99,25 @@ bool TDesktop::WaitForKeyboardOn(const std::string& namePattern) const {
   const std::string sameWindow =
       "[ \"$(xdotool getwindowfocus)\" = \"$(xdotool search --onlyvisible --name \"$0\" | head -n 1)\" ]";
   return Poll([&] { return Run({"sh", "-c", sameWindow, namePattern}); });
+}
+
+std::optional<QRect> TDesktop::WindowGeometry(const std::string& namePattern) const {
+  const std::string output = FOutputs.Path() + "/geometry";
+  if (!Run({"sh", "-c", "xdotool search --onlyvisible --name \"$0\" getwindowgeometry --shell > \"$1\"", namePattern,
+            output})) {
+    return std::nullopt;
+  }
+  // Lines such as "X=2885", one for each of X, Y, WIDTH and HEIGHT.
+  std::map<std::string, int> values;
+  std::istringstream lines(ReadTestFile(output));
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t equals = line.find('=');
+    if (equals != std::string::npos && values.count(line.substr(0, equals)) == 0) {
+      values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+    }
+  }
+  if (values.count("X") == 0 || values.count("Y") == 0 || values.count("WIDTH") == 0 || values.count("HEIGHT") == 0) {
+    return std::nullopt;
+  }
+  return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "ClientFixture.h"
+#include "PromptDesktopFixture.h"
 #include "settings/KolvexClientSettings.h"
 #include "support/WaitUntil.h"
 #include "ui/MainForm.h"
@@ -16,58 +16,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string PromptWindow = "^Kolvex Velucor Mini Client$";
-// Where a person points at the prompt's controls, from its top left corner.
-const std::string TagDataX = "200", TagDataY = "163";
-const std::string OkX = "275", OkY = "265";
-
-class PromptOnADesktop : public ClientFixture {
-protected:
-  // The client linked to the test Tessaron, its start-up window gone; null on a failure.
-  std::unique_ptr<TChildProcess> StartLinkedClient(const TDesktop& desktop) {
-    EXPECT_TRUE(desktop.Ready()) << "no virtual display or window manager: run scripts/install-deps";
-    std::unique_ptr<TChildProcess> client = StartClientOn(desktop, {"-server:" + Address});
-    if (!desktop.Ready() || !client->Started() || !Peer.AcceptAndHandshake(TTessaronTestPeer::MakeKey(9))) {
-      ADD_FAILURE() << "the client did not come up";
-      return nullptr;
-    }
-    // The window exists once the framework has shown it; its first poll hides it.
-    const bool hidden = desktop.Xdotool({"search", "--sync", "--name", PromptWindow}) &&
-                        desktop.WaitUntilNoVisibleWindow(PromptWindow);
-    EXPECT_TRUE(hidden) << "the start-up window stayed";
-    return hidden ? std::move(client) : nullptr;
-  }
-
-  // Asks for the user details of a print job and waits until the prompt shows.
-  bool Ask(const TDesktop& desktop, std::int32_t printJobID) {
-    SendUserDetailsRequired(Peer, printJobID, u"report.pdf");
-    return desktop.WaitForVisibleWindow(PromptWindow);
-  }
-
-  // Moves the pointer onto the prompt, to the given place, and clicks there if asked to.
-  static bool PointAtPrompt(const TDesktop& desktop, const std::string& x, const std::string& y, bool click) {
-    std::vector<std::string> chain{"search", "--onlyvisible", "--name", PromptWindow, "mousemove", "--window", "%1", x, y};
-    if (click) {
-      chain.insert(chain.end(), {"click", "1"});
-    }
-    return desktop.Xdotool(chain);
-  }
-
-  std::optional<TUserDetailsAnswer> Answer(std::chrono::milliseconds deadline = 10s) {
-    return ReceiveUserDetailsAnswer(Peer, deadline);
-  }
-};
-
 TEST_F(PromptOnADesktop, WithAWindowManagerItTakesNoKeysFromAnotherProgramUntilItIsClicked) {
   const TDesktop desktop(TDesktop::TWindowManager::Openbox);
   const std::unique_ptr<TChildProcess> client = StartLinkedClient(desktop);
   ASSERT_TRUE(client);
-  // A terminal that writes each line typed into it to a file.
-  const std::string typed = Home.Path() + "/typed.txt";
-  const std::unique_ptr<TChildProcess> terminal =
-      desktop.Start({"xterm", "-T", "terminal", "-e", "sh", "-c", "exec cat > \"$0\"", typed});
-  ASSERT_TRUE(desktop.Xdotool({"search", "--sync", "--onlyvisible", "--name", "^terminal$", "windowactivate", "--sync"}));
-  ASSERT_TRUE(desktop.WaitForKeyboardOn("^terminal$"));
+  const std::unique_ptr<TChildProcess> terminal = StartTerminal(desktop);
+  ASSERT_TRUE(TerminalHasTheKeyboard(desktop));
+  const std::string typed = TypedIntoTheTerminal();
 
   ASSERT_TRUE(desktop.Xdotool({"type", "--delay", "20", "the quick brown"}));
   ASSERT_TRUE(Ask(desktop, 1));

@@ -2,19 +2,46 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ChildProcess.h"
+#include "support/TemporaryFolder.h"
 
-// A virtual X display (Xvfb) of its own for a test that needs real windows, real keys and a
-// window manager's view of them; it goes with the object.
+// One monitor of a display: the part of the display's one screen that it shows.
+struct TMonitor {
+  int Left = 0;
+  int Top = 0;
+  int Width = 0;
+  int Height = 0;
+};
+
+// What a display shows: one screen of the given size, as one monitor, or divided into the given
+// monitors (RandR 1.5 monitors), the first of which is the primary one.
+struct TScreenLayout {
+  int Width = 1024;
+  int Height = 768;
+  std::vector<TMonitor> Monitors;
+};
+
+// A virtual X display of its own for a test that needs real windows, real keys and a window
+// manager's view of them; it goes with the object. One screen is a virtual frame buffer (Xvfb);
+// monitors take the X server with its dummy video driver, since Xvfb shows programs its screen
+// as a single monitor.
 class TVirtualDisplay {
 public:
-  TVirtualDisplay();
+  explicit TVirtualDisplay(const TScreenLayout& layout = {});
 
   // The display's name (":N") for DISPLAY; empty when the display server did not start.
   const std::string& Name() const noexcept { return FName; }
 
 private:
+  // Starts the server with the given arguments, to which it adds where it writes its display
+  // number; the display's name, or "" when it did not start.
+  std::string StartServer(std::vector<std::string> arguments);
+  std::vector<std::string> DummyServerArguments(const TScreenLayout& layout) const;
+  bool DivideIntoMonitors(const TScreenLayout& layout) const;
+
+  TTemporaryFolder FFolder{"kolvex-display"};
   std::unique_ptr<TChildProcess> FServer;
   std::string FName;
 };
