@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <optional>
+#include <string_view>
 
 #include "platform/KolvexException.h"
 #include "platform/TextConversion.h"
@@ -186,6 +188,41 @@ int WriteInPlace(const std::string& path, const std::string& content) {
   return file.Close() ? 0 : errno;
 }
 
+// Whether what the descriptor reads from where it stands is exactly `content`, no more than which
+// is read.
+bool ReadsAs(int descriptor, std::string_view content) {
+  char buffer[65536];
+  while (!content.empty()) {
+    const ssize_t count = ::read(descriptor, buffer, std::min(sizeof buffer, content.size()));
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    const auto size = static_cast<std::size_t>(count);
+    if (count <= 0 || content.substr(0, size) != std::string_view(buffer, size)) {
+      return false;
+    }
+    content.remove_prefix(size);
+  }
+  return true;
+}
+
+// A save of the bytes that the file holds already writes nothing, and so needs no room and no new
+// file: on a full disk, over quota, in a read-only folder or for a read-only file it cannot fail.
+// A file that others may use is made owner-only by clearing their bits alone, which never grants
+// a permission. False when the file is to be written as usual: missing, no regular file,
+// unreadable, different, or its permissions cannot be changed (a file of another owner).
+bool HoldsContentAlready(const std::string& target, const std::string& content) {
+  constexpr mode_t OthersBits = S_IRWXG | S_IRWXO;
+  int error = 0;
+  TFileDescriptor file(OpenRegularFile(target, O_RDONLY, error));
+  struct stat status {};
+  if (file.Get() < 0 || ::fstat(file.Get(), &status) != 0 || status.st_size != static_cast<off_t>(content.size()) ||
+      !ReadsAs(file.Get(), content)) {
+    return false;
+  }
+  return (status.st_mode & OthersBits) == 0 || ::fchmod(file.Get(), status.st_mode & 07777 & ~OthersBits) == 0;
+}
+
 // Whether the file's last byte ends a line; one that cannot be read (opened write-only) counts
 // as ending it.
 bool EndsWithLineFeed(int descriptor, off_t length) {
@@ -278,6 +315,9 @@ std::optional<std::string> ReadFileBytes(const std::u16string& fileName, std::si
 
 void WriteFileAtomically(const std::u16string& fileName, const std::string& content) {
   const std::string target = ResolveSymbolicLinks(fileName);
+  if (HoldsContentAlready(target, content)) {
+    return;
+  }
   struct stat status {};
   const bool exists = ::stat(target.c_str(), &status) == 0;
   int openError = 0;
