@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/KolvexException.h"
+#include "platform/SaveTemporaryFiles.h"
 #include "platform/TextConversion.h"
 
 namespace {
@@ -62,27 +63,6 @@ bool WriteAll(int descriptor, const char* data, std::size_t size, std::optional<
     }
   }
   return true;
-}
-
-// The file that a chain of symbolic links ends in (it need not exist), so that a write replaces
-// the target and the links stay as the user made them.
-std::string ResolveSymbolicLinks(const std::u16string& fileName) {
-  constexpr int MaximumLinks = 40;  // as the system's own limit before ELOOP
-  std::string path = Utf16ToSystemPath(fileName);
-  for (int links = 0; links < MaximumLinks; ++links) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
-      return path;
-    }
-    std::string target(PATH_MAX, '\0');
-    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-    if (length < 0) {
-      RaiseFileError(u"Cannot write", fileName, errno);
-    }
-    target.resize(static_cast<std::size_t>(length));
-    path = !target.empty() && target.front() == '/' ? target : path.substr(0, path.rfind('/') + 1) + target;
-  }
-  RaiseFileError(u"Cannot write", fileName, ELOOP);
 }
 
 // Opens an existing file and keeps it only when it is a regular file; otherwise -1, with the
@@ -313,6 +293,25 @@ std::optional<std::string> ReadFileBytes(const std::u16string& fileName, std::si
   }
 }
 
+std::string ResolveSymbolicLinks(const std::u16string& fileName) {
+  constexpr int MaximumLinks = 40;  // as the system's own limit before ELOOP
+  std::string path = Utf16ToSystemPath(fileName);
+  for (int links = 0; links < MaximumLinks; ++links) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+      return path;
+    }
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0) {
+      RaiseFileError(u"Cannot write", fileName, errno);
+    }
+    target.resize(static_cast<std::size_t>(length));
+    path = !target.empty() && target.front() == '/' ? target : path.substr(0, path.rfind('/') + 1) + target;
+  }
+  RaiseFileError(u"Cannot write", fileName, ELOOP);
+}
+
 void WriteFileAtomically(const std::u16string& fileName, const std::string& content) {
   const std::string target = ResolveSymbolicLinks(fileName);
   if (HoldsContentAlready(target, content)) {
@@ -324,8 +323,7 @@ void WriteFileAtomically(const std::u16string& fileName, const std::string& cont
   if (exists && !CanOpenForWriting(target, openError)) {
     RaiseFileError(u"Cannot write", fileName, openError);  // made read-only, or no regular file
   }
-  const std::size_t nameStart = target.rfind('/') + 1;  // 0 without a folder
-  std::string temporary = target.substr(0, nameStart) + "." + target.substr(nameStart) + ".XXXXXX";
+  std::string temporary = SaveTemporaryTemplate(target);
   TFileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));  // mkostemp creates it 0600
   if (file.Get() < 0) {
     const int error = errno;

@@ -27,6 +27,11 @@ bool FileExists(const std::u16string& fileName);
 // text for the error number, as every failure of these helpers reads.
 [[noreturn]] void RaiseFileError(const char16_t* action, const std::u16string& fileName, int error);
 
+// The system path of the file that a chain of symbolic links ends in (it need not exist), so that
+// a write replaces the target and the links stay as the user made them. Raises an
+// EKolvexException naming the file when a link cannot be read or the chain does not end.
+std::string ResolveSymbolicLinks(const std::u16string& fileName);
+
 // Only regular files are read, written or copied: whatever stands at a path is opened without
 // blocking, and a folder, named pipe or device there is a failed read or write (a named pipe
 // would block the client for good, a device such as /dev/zero would be read without end).
