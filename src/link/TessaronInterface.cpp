@@ -15,18 +15,6 @@ namespace {
 
 constexpr int PushTries = 5;
 
-// The help-context number of the failure being handled; 0 for a failure not of our own.
-// Call only inside a catch block.
-int CurrentExceptionHelpContext() {
-  try {
-    throw;
-  } catch (const EKolvexException& failure) {
-    return failure.HelpContext();
-  } catch (...) {
-    return 0;
-  }
-}
-
 }  // namespace
 
 // The names, the TCP client and the queues are needed by everything else: a failure there

@@ -3,6 +3,7 @@
 #include "logging/LogLineFormat.h"
 #include "platform/FileUtils.h"
 #include "platform/IniFile.h"
+#include "platform/SaveTemporaryFiles.h"
 #include "platform/TextConversion.h"
 #include "settings/KolvexUtils.h"
 
@@ -26,6 +27,8 @@ std::u16string LeftOutText(const TLogRepeatLimiter::TLeftOut& leftOut) {
   return u"\"" + LogTextShape(leftOut.Kind.FixedText) + u"\": " + count + span;
 }
 
+std::u16string LogSettingsFileName() { return IncludeTrailingPathDelimiter(GetKolvexIniPath()) + u"logging.ini"; }
+
 std::string HeaderLine() {
   return "Log file created " + Utf16ToUtf8(FormatDateTime(u"yyyy-mm-dd hh:nn:ss", Now())) + "\n";
 }
@@ -39,6 +42,9 @@ TLogManager::TLogManager() : TLogManager(std::u16string()) {}
 // tries the files again.
 TLogManager::TLogManager(std::u16string customLogFileName, TLogWriterTimings timings, TLogBounds bounds)
     : FBounds(bounds), FRepeatLimiter(bounds.Repeats), FCustomLogFileName(std::move(customLogFileName)) {
+  // What a run killed in the middle of a save of logging.ini left behind. Not at each refresh:
+  // only a run that is over leaves such a file.
+  RemoveStaleSaveTemporaries(LogSettingsFileName());
   try {
     ReadSettings();
   } catch (...) {
@@ -207,9 +213,8 @@ void TLogManager::Cleanup() { CleanupHistoryByMonths(FMonthsToKeepHistory); }
 void TLogManager::CleanupHistoryByMonths(std::int32_t /*months*/) {}
 
 void TLogManager::ReadSettings() {
-  const std::u16string folder = GetKolvexIniPath();
-  ForceDirectories(folder);  // a missing folder shows when the file is written back
-  EditIniFile(IncludeTrailingPathDelimiter(folder) + u"logging.ini", [this](TMemIniFile& ini) {
+  ForceDirectories(GetKolvexIniPath());  // a missing folder shows when the file is written back
+  EditIniFile(LogSettingsFileName(), [this](TMemIniFile& ini) {
     try {
       FMaxLogFileSize = ReadIntegerOrAddDefault(ini, SectionGeneral, u"Logging MaxFileSize", 10000000);
       FLoggingEnabled = ReadBoolOrAddDefault(ini, SectionGeneral, u"Logging Enabled", true) && !FGeneralLogDisabled;

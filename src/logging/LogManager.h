@@ -29,9 +29,10 @@ struct TLogBounds {
   std::function<TLogRepeatLimiter::TClock::time_point()> Clock = TLogRepeatLimiter::TClock::now;
 };
 
-// The client's log: reads "logging.ini", gathers entries in a cache and lets its writer thread
-// format and append them to the log file about once a second, with rotation into the history
-// folder "his" and a fall-back error file.
+// The client's log: reads "logging.ini" (after removing, at its start, the stale temporary files
+// of interrupted saves of it), gathers entries in a cache and lets its writer thread format and
+// append them to the log file about once a second, with rotation into the history folder "his"
+// and a fall-back error file.
 //
 // Entries are made on any thread; the log settings, the file names and the files themselves are
 // used by the creating thread in the constructor and by the writer thread afterwards.

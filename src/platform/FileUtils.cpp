@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <optional>
+#include <string_view>
 
 #include "platform/KolvexException.h"
+#include "platform/SaveTemporaryFiles.h"
 #include "platform/TextConversion.h"
 
 namespace {
@@ -60,27 +63,6 @@ bool WriteAll(int descriptor, const char* data, std::size_t size, std::optional<
     }
   }
   return true;
-}
-
-// The file that a chain of symbolic links ends in (it need not exist), so that a write replaces
-// the target and the links stay as the user made them.
-std::string ResolveSymbolicLinks(const std::u16string& fileName) {
-  constexpr int MaximumLinks = 40;  // as the system's own limit before ELOOP
-  std::string path = Utf16ToSystemPath(fileName);
-  for (int links = 0; links < MaximumLinks; ++links) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
-      return path;
-    }
-    std::string target(PATH_MAX, '\0');
-    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-    if (length < 0) {
-      RaiseFileError(u"Cannot write", fileName, errno);
-    }
-    target.resize(static_cast<std::size_t>(length));
-    path = !target.empty() && target.front() == '/' ? target : path.substr(0, path.rfind('/') + 1) + target;
-  }
-  RaiseFileError(u"Cannot write", fileName, ELOOP);
 }
 
 // Opens an existing file and keeps it only when it is a regular file; otherwise -1, with the
@@ -186,6 +168,41 @@ int WriteInPlace(const std::string& path, const std::string& content) {
   return file.Close() ? 0 : errno;
 }
 
+// Whether what the descriptor reads from where it stands is exactly `content`, no more than which
+// is read.
+bool ReadsAs(int descriptor, std::string_view content) {
+  char buffer[65536];
+  while (!content.empty()) {
+    const ssize_t count = ::read(descriptor, buffer, std::min(sizeof buffer, content.size()));
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    const auto size = static_cast<std::size_t>(count);
+    if (count <= 0 || content.substr(0, size) != std::string_view(buffer, size)) {
+      return false;
+    }
+    content.remove_prefix(size);
+  }
+  return true;
+}
+
+// A save of the bytes that the file holds already writes nothing, and so needs no room and no new
+// file: on a full disk, over quota, in a read-only folder or for a read-only file it cannot fail.
+// A file that others may use is made owner-only by clearing their bits alone, which never grants
+// a permission. False when the file is to be written as usual: missing, no regular file,
+// unreadable, different, or its permissions cannot be changed (a file of another owner).
+bool HoldsContentAlready(const std::string& target, const std::string& content) {
+  constexpr mode_t OthersBits = S_IRWXG | S_IRWXO;
+  int error = 0;
+  TFileDescriptor file(OpenRegularFile(target, O_RDONLY, error));
+  struct stat status {};
+  if (file.Get() < 0 || ::fstat(file.Get(), &status) != 0 || status.st_size != static_cast<off_t>(content.size()) ||
+      !ReadsAs(file.Get(), content)) {
+    return false;
+  }
+  return (status.st_mode & OthersBits) == 0 || ::fchmod(file.Get(), status.st_mode & 07777 & ~OthersBits) == 0;
+}
+
 // Whether the file's last byte ends a line; one that cannot be read (opened write-only) counts
 // as ending it.
 bool EndsWithLineFeed(int descriptor, off_t length) {
@@ -276,16 +293,37 @@ std::optional<std::string> ReadFileBytes(const std::u16string& fileName, std::si
   }
 }
 
+std::string ResolveSymbolicLinks(const std::u16string& fileName) {
+  constexpr int MaximumLinks = 40;  // as the system's own limit before ELOOP
+  std::string path = Utf16ToSystemPath(fileName);
+  for (int links = 0; links < MaximumLinks; ++links) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+      return path;
+    }
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0) {
+      RaiseFileError(u"Cannot write", fileName, errno);
+    }
+    target.resize(static_cast<std::size_t>(length));
+    path = !target.empty() && target.front() == '/' ? target : path.substr(0, path.rfind('/') + 1) + target;
+  }
+  RaiseFileError(u"Cannot write", fileName, ELOOP);
+}
+
 void WriteFileAtomically(const std::u16string& fileName, const std::string& content) {
   const std::string target = ResolveSymbolicLinks(fileName);
+  if (HoldsContentAlready(target, content)) {
+    return;
+  }
   struct stat status {};
   const bool exists = ::stat(target.c_str(), &status) == 0;
   int openError = 0;
   if (exists && !CanOpenForWriting(target, openError)) {
     RaiseFileError(u"Cannot write", fileName, openError);  // made read-only, or no regular file
   }
-  const std::size_t nameStart = target.rfind('/') + 1;  // 0 without a folder
-  std::string temporary = target.substr(0, nameStart) + "." + target.substr(nameStart) + ".XXXXXX";
+  std::string temporary = SaveTemporaryTemplate(target);
   TFileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));  // mkostemp creates it 0600
   if (file.Get() < 0) {
     const int error = errno;

@@ -27,6 +27,11 @@ bool FileExists(const std::u16string& fileName);
 // text for the error number, as every failure of these helpers reads.
 [[noreturn]] void RaiseFileError(const char16_t* action, const std::u16string& fileName, int error);
 
+// The system path of the file that a chain of symbolic links ends in (it need not exist), so that
+// a write replaces the target and the links stay as the user made them. Raises an
+// EKolvexException naming the file when a link cannot be read or the chain does not end.
+std::string ResolveSymbolicLinks(const std::u16string& fileName);
+
 // Only regular files are read, written or copied: whatever stands at a path is opened without
 // blocking, and a folder, named pipe or device there is a failed read or write (a named pipe
 // would block the client for good, a device such as /dev/zero would be read without end).
@@ -36,15 +41,17 @@ bool FileExists(const std::u16string& fileName);
 // that names the file.
 std::optional<std::string> ReadFileBytes(const std::u16string& fileName, std::size_t maximumSize);
 
-// Replaces the file with the given content, owner-only (0600). The content goes to a temporary
-// file in the same folder first and is renamed over the old file once it is complete, so a
-// crash or a full disk never leaves a half-written file. What the user set up is respected: a
-// symbolic link stays and its target is written; a file that cannot be opened for writing (made
-// read-only) is a failed write; a writable file in a folder that takes no new file is written in
-// place, once room for the whole new content has been made (reserved, or where the file system
-// cannot reserve space, taken by writing the part beyond the old end first), so that a full disk
-// fails the write with the file unchanged. Raises an EKolvexException that names the file when it cannot
-// be written.
+// Replaces the file with the given content, owner-only (0600). A file that holds the content
+// already is left as it is, since there is nothing to write, and so no full disk and no read-only
+// file or folder can fail it; only the permissions of group and others are taken from it. Other
+// content goes to a temporary file in the same folder first and is renamed over the old file once
+// it is complete, so a crash or a full disk never leaves a half-written file. What the user set up
+// is respected: a symbolic link stays and its target is written; a file that cannot be opened for
+// writing (made read-only) is a failed write; a writable file in a folder that takes no new file
+// is written in place, once room for the whole new content has been made (reserved, or where the
+// file system cannot reserve space, taken by writing the part beyond the old end first), so that
+// a full disk fails the write with the file unchanged. Raises an EKolvexException that names the
+// file when it cannot be written.
 void WriteFileAtomically(const std::u16string& fileName, const std::string& content);
 
 // Appends `content` to a file and closes it again. A file that does not exist yet is created

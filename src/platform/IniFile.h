@@ -6,7 +6,7 @@
 #include <vector>
 
 // An INI file held in memory: created for a file name it loads the whole file (a missing file
-// gives an empty image); UpdateFile writes the whole image back.
+// gives an empty image); UpdateFile writes the whole image back, unless the file holds it already.
 //
 // The file is UTF-8 with a byte-order mark and line feeds when written, and is read as UTF-8
 // with or without the mark (a file with a UTF-16 mark is read too). Without the mark, a line
@@ -53,8 +53,10 @@ public:
   // The whole image as the file holds it after UpdateFile.
   std::string Image() const;
   // Writes the whole image to the file, owner-only and through a temporary file (the file may
-  // hold the stored tag password). Raises an EKolvexException naming the file on failure, and
-  // leaves the file as it was when the image's text is longer than MaximumTextLength.
+  // hold the stored tag password); a file that holds the image already is only made owner-only,
+  // so that a save that changes nothing never fails. Raises an EKolvexException naming the file
+  // on failure, and leaves the file as it was when the image's text is longer than
+  // MaximumTextLength.
   void UpdateFile() const;
 
 private:

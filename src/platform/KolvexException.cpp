@@ -16,3 +16,13 @@ std::u16string CurrentExceptionMessage() {
     return u"unknown failure";
   }
 }
+
+int CurrentExceptionHelpContext() {
+  try {
+    throw;
+  } catch (const EKolvexException& failure) {
+    return failure.HelpContext();
+  } catch (...) {
+    return 0;
+  }
+}

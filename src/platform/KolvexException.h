@@ -22,6 +22,9 @@ private:
 // The message of the failure being handled, for log lines: the client's own message, or the
 // standard library's text for any other failure. Call only inside a catch block.
 std::u16string CurrentExceptionMessage();
+// The help-context number of the failure being handled, the error code of its log line; 0 for a
+// failure not of the client's own. Call only inside a catch block.
+int CurrentExceptionHelpContext();
 
 // Raised when a read or write of a payload field would reach outside the payload.
 class EPayloadRangeError : public EKolvexException {

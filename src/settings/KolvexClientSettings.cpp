@@ -5,6 +5,7 @@
 #include "platform/Base64.h"
 #include "platform/FileUtils.h"
 #include "platform/IniFile.h"
+#include "platform/SaveTemporaryFiles.h"
 #include "platform/TextConversion.h"
 #include "platform/Windows1252.h"
 #include "settings/KolvexUtils.h"
@@ -43,6 +44,9 @@ bool IsTagPasswordStorable(const std::u16string& password) {
 }
 
 TKolvexClientSettings::TKolvexClientSettings() {
+  // A run killed in the middle of a save leaves its temporary copy of the file behind, tag
+  // password and all.
+  RemoveStaleSaveTemporaries(GetGlobalIniFileName());
   ReadGlobalSettings();
   ReadUserSettings();
 }

@@ -6,9 +6,10 @@
 class TMemIniFile;
 
 // The client's seven settings, kept in "kolvexclient.ini" in the settings folder. Creating the
-// object reads the file and writes every missing key with its default. The setters change memory
-// only; whoever changes a value calls SaveSettings right after. Nothing is saved at the end.
-// Used on the user-interface thread only.
+// object removes the stale temporary files of interrupted saves (SaveTemporaryFiles.h), reads
+// the file and writes every missing key with its default. The setters change memory only;
+// whoever changes a value calls SaveSettings right after. Nothing is saved at the end. Used on
+// the user-interface thread only.
 class TKolvexClientSettings {
 public:
   // Raises the INI file's EKolvexException when the file cannot be read or written back.

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "logging/KolvexLog.h"
+#include "platform/KolvexException.h"
 #include "settings/KolvexClientSettings.h"
 #include "ui/MainForm.h"
 #include "ui/PromptLabelText.h"
@@ -129,12 +130,15 @@ void TfrmMain::SaveJobAction(bool cancel) {
   FCurrentPrintjobAction = nullptr;
 
   // A settings file that cannot be written must not leave the window stuck with polling off:
-  // the prompt closes as usual and the failure is raised afterwards.
+  // the prompt closes as usual and the failure is raised afterwards. It goes into the log as
+  // well, where whoever looks into why prompts stopped finds it, also once the box is closed.
   std::exception_ptr storeFailure;
   try {
     StoreUserDetails(tagData, tagPassword);
   } catch (...) {
     storeFailure = std::current_exception();
+    LogError(CurrentExceptionHelpContext(),
+             LogText(u"TfrmMain.SaveJobAction --> Exception: {}", CurrentExceptionMessage()));
   }
   ebTagData.clear();
   ebTagPassword.clear();

@@ -12,6 +12,7 @@
 #include "FakeClock.h"
 #include "LogFileReader.h"
 #include "platform/CommandLine.h"
+#include "support/LeftBehindSave.h"
 #include "support/UnprivilegedChild.h"
 
 namespace {
@@ -333,6 +334,22 @@ TEST_F(LogManager, ASymbolicLinkNamedLoggingIniStays) {
   Start();
   EXPECT_TRUE(std::filesystem::is_symlink(SettingsFile));
   EXPECT_NE(ReadTestFile(target).find("\nLogging MaxFileSize=10000000\n"), std::string::npos);
+}
+
+// A run killed in the middle of a save of logging.ini leaves a temporary copy of it behind: the
+// next start of the log takes it away once it is old; the settings file's own stays for the
+// settings to judge.
+TEST_F(LogManager, AStartRemovesTheStaleCopyOfAnInterruptedSaveOfItsSettings) {
+  constexpr std::chrono::seconds Old = StaleSaveTemporaryAge + 1min;
+  WriteSettings("Logging Enabled=1\n");
+  const std::string stale = LeaveSaveTemporary(SettingsFile, Old);
+  const std::string kept[] = {LeaveSaveTemporary(SettingsFile, 1s),
+                              LeaveSaveTemporary(Home.Path() + "/kolvex/ini/kolvexclient.ini", Old)};
+  Start();
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  for (const std::string& path : kept) {
+    EXPECT_TRUE(std::filesystem::exists(path)) << path;
+  }
 }
 
 TEST_F(LogManager, UnreadableSettingsLeaveTheDefaultsInForce) {

@@ -139,6 +139,87 @@ TEST(FileUtils, WritesTheTargetOfASymbolicLink) {
   EXPECT_TRUE(fs::is_symlink(home.Path() + "/real/loop.ini"));
 }
 
+ino_t Inode(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+// Nothing to write, so nothing to fail: not even with no room for a single copy of the content,
+// for a read-only file or in a read-only folder. The file stays the same file (no temporary file
+// took its place) and only loses the permissions of group and others.
+TEST(FileUtils, AWriteOfTheBytesTheFileHoldsWritesNothingAndNeedsNoRoom) {
+  TTemporaryHome home;
+  namespace fs = std::filesystem;
+  const std::string content = "[general]\ntag password=zfv97Pv1OA==\n" + std::string(200, ';') + "\n";
+  struct Case {
+    const char* name;
+    mode_t file;
+    mode_t folder;
+    mode_t afterwards;
+  };
+  const Case cases[] = {
+      {"owner-only file", 0600, 0700, 0600},
+      {"file readable by others", 0644, 0700, 0600},
+      {"read-only file that others may write", 0467, 0700, 0400},
+      {"read-only file", 0400, 0700, 0400},
+      {"read-only folder", 0600, 0500, 0600},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    WriteTestFile(home.Path() + "/case" + std::to_string(i) + "/file", content);
+  }
+  // A symbolic link: its target is compared and tightened, the link stays.
+  WriteTestFile(home.Path() + "/real/file", content);
+  fs::create_directory(home.Path() + "/links");
+  fs::create_symlink("../real/file", home.Path() + "/links/file");
+  RunAsUnprivilegedUser(home.Path(), [&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    limit.rlim_cur = 64;  // no room for a copy of the content
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const Case& c = cases[i];
+      const std::string folder = home.Path() + "/case" + std::to_string(i);
+      fs::permissions(folder + "/file", static_cast<fs::perms>(c.file));
+      const ino_t inode = Inode(folder + "/file");
+      fs::permissions(folder, static_cast<fs::perms>(c.folder));
+      EXPECT_NO_THROW(WriteFileAtomically(Utf8ToUtf16(folder + "/file"), content)) << c.name;
+      EXPECT_EQ(Inode(folder + "/file"), inode) << c.name << ": the same file";
+      EXPECT_EQ(Permissions(folder + "/file"), c.afterwards) << c.name;
+      EXPECT_EQ(ReadTestFile(folder + "/file"), content) << c.name;
+      EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1) << c.name << ": no temporary file";
+    }
+    fs::permissions(home.Path() + "/real/file", static_cast<fs::perms>(0440));
+    const ino_t inode = Inode(home.Path() + "/real/file");
+    EXPECT_NO_THROW(WriteFileAtomically(Utf8ToUtf16(home.Path() + "/links/file"), content));
+    EXPECT_TRUE(fs::is_symlink(home.Path() + "/links/file"));
+    EXPECT_EQ(Inode(home.Path() + "/real/file"), inode);
+    EXPECT_EQ(Permissions(home.Path() + "/real/file"), 0400u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(home.Path() + "/real"), {}), 1) << "no temporary file";
+  });
+}
+
+// A file that cannot be read, or that differs in a byte only, is written as any other: it becomes
+// a new owner-only file with the content.
+TEST(FileUtils, AFileThatDoesNotReadAsTheContentIsWrittenAsUsual) {
+  TTemporaryHome home;
+  namespace fs = std::filesystem;
+  const std::string content = "tag password=zfv97Pv1OA==\n";
+  WriteTestFile(home.Path() + "/unreadable/file", content);
+  WriteTestFile(home.Path() + "/different/file", "tag password=zfv97Pv1OB==\n");
+  RunAsUnprivilegedUser(home.Path(), [&] {
+    for (const auto& [name, permissions] : {std::pair{"unreadable", 0200}, std::pair{"different", 0600}}) {
+      const std::string fileName = home.Path() + "/" + name + "/file";
+      fs::permissions(fileName, static_cast<fs::perms>(permissions));
+      const ino_t inode = Inode(fileName);
+      EXPECT_NO_THROW(WriteFileAtomically(Utf8ToUtf16(fileName), content)) << name;
+      EXPECT_NE(Inode(fileName), inode) << name << ": replaced";
+      EXPECT_EQ(Permissions(fileName), 0600u) << name;
+      EXPECT_EQ(ReadTestFile(fileName), content) << name;
+    }
+  });
+}
+
 // A named pipe would block the open for good, a device would be read without end: whatever is
 // not a regular file fails at once, naming the file, and stays as it was.
 TEST(FileUtils, OnlyRegularFilesAreReadWrittenOrCopied) {

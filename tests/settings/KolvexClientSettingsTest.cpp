@@ -13,6 +13,7 @@
 #include "platform/KolvexException.h"
 #include "platform/TextConversion.h"
 #include "support/FailsNaming.h"
+#include "support/LeftBehindSave.h"
 #include "support/RefusedFallocate.h"
 #include "support/SmallFileSystem.h"
 #include "support/TemporaryHome.h"
@@ -418,6 +419,31 @@ TEST_F(KolvexClientSettings, EveryFileAStartAcceptsStartsAgain) {
     EXPECT_TRUE(FailsNaming([] { GKolvexClientSettings(); }, IniFile, "too large")) << name;
     EXPECT_EQ(ReadTestFile(IniFile), file) << name << ": left as it was";
   }
+}
+
+// A run killed between the making of a save's temporary file and its rename leaves a copy of the
+// settings behind, tag password and all: the next start takes it away once it is old, and
+// nothing else.
+TEST_F(KolvexClientSettings, AStartRemovesTheStaleCopyOfAnInterruptedSaveAndKeepsEveryOtherFile) {
+  namespace fs = std::filesystem;
+  ASSERT_TRUE(GKolvexClientSettings().SetUserDetails(true, u"tag", u"Secret12"));
+  GKolvexClientSettings().SaveSettings();
+  const std::string settings = ReadTestFile(IniFile);
+  const std::string stale = LeaveSaveTemporary(IniFile, StaleSaveTemporaryAge + std::chrono::minutes(1));
+  const std::string kept[] = {
+      LeaveSaveTemporary(IniFile, std::chrono::seconds(1)),
+      LeaveSaveTemporary(IniFolder + "/logging.ini", StaleSaveTemporaryAge + std::chrono::minutes(1)),
+      IniFolder + "/notes.txt",
+  };
+  WriteTestFile(kept[2], "mine");
+  SetLastWritten(kept[2], StaleSaveTemporaryAge + std::chrono::minutes(1));
+
+  EXPECT_EQ(Restart().TagPassword(), u"Secret12");
+  EXPECT_FALSE(fs::exists(stale));
+  for (const std::string& path : kept) {
+    EXPECT_TRUE(fs::exists(path)) << path;
+  }
+  EXPECT_EQ(ReadTestFile(IniFile), settings);
 }
 
 TEST_F(KolvexClientSettings, OtherSaveFailuresReachTheCaller) {

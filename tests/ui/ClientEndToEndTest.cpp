@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ClientFixture.h"
 #include "settings/KolvexClientSettings.h"
+#include "support/SmallFileSystem.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -111,6 +114,48 @@ TEST_F(KolvexMiniClient, AFileSizeLimitThatStopsTheLogDoesNotEndTheClient) {
   EXPECT_LE(log.size(), 512U);
   EXPECT_EQ(log.find("STOPPED"), std::string::npos) << "the log did not meet the limit: " << log;
   EXPECT_EQ(log.back(), '\n') << log;
+}
+
+// A home folder on a full disk, with complete settings files and nothing to change: the start and
+// every answer save only what the files hold already, which writes nothing and so needs no room.
+// The client starts, links and answers print job after print job with the stored details.
+TEST_F(KolvexMiniClient, OnAFullDiskWithNothingToChangeTheClientStartsAndAnswers) {
+  const bool ran = RunOnSmallFileSystem(Home.Path(), 1024 * 1024, [&] {
+    namespace fs = std::filesystem;
+    const std::string iniFolder = Home.Path() + "/kolvex/ini";
+    StoreDetails(u"stored-tag", u"stored-pw", 100);
+    {
+      // A first run with room completes the settings and makes logging.ini, which the link's
+      // first log line reads.
+      const std::unique_ptr<TChildProcess> client = StartClient({"-server:" + Address});
+      ASSERT_TRUE(Peer.AcceptAndHandshake(TTessaronTestPeer::MakeKey(7)));
+      ASSERT_TRUE(WaitUntil([&] { return fs::exists(iniFolder + "/logging.ini"); }));
+      client->Signal(SIGTERM);
+      ASSERT_TRUE(ExitedWith(client->WaitForEnd(), 0));
+    }
+    const std::string settings = ReadTestFile(iniFolder + "/kolvexclient.ini");
+    const std::string logSettings = ReadTestFile(iniFolder + "/logging.ini");
+    FillFileSystem(Home.Path() + "/filler");
+
+    const std::unique_ptr<TChildProcess> client = StartClient({"-server:" + Address});
+    ASSERT_TRUE(Peer.AcceptAndHandshake(TTessaronTestPeer::MakeKey(8))) << "the client did not start";
+    for (std::int32_t printJobID = 1; printJobID <= 3; ++printJobID) {
+      SendUserDetailsRequired(Peer, printJobID, u"report.pdf");
+      const std::optional<TUserDetailsAnswer> answer = ReceiveUserDetailsAnswer(Peer, std::chrono::seconds(10));
+      ASSERT_TRUE(answer.has_value()) << "print job " << printJobID << " got no answer";
+      EXPECT_EQ(answer->PrintJobID, printJobID);
+      EXPECT_EQ(answer->TagData, u"stored-tag");
+      EXPECT_EQ(answer->TagPassword, u"stored-pw");
+    }
+    client->Signal(SIGTERM);
+    EXPECT_TRUE(ExitedWith(client->WaitForEnd(), 0));
+    EXPECT_EQ(ReadTestFile(iniFolder + "/kolvexclient.ini"), settings);
+    EXPECT_EQ(ReadTestFile(iniFolder + "/logging.ini"), logSettings);
+    EXPECT_EQ(std::distance(fs::directory_iterator(iniFolder), {}), 2) << "no temporary file left";
+  });
+  if (!ran) {
+    GTEST_SKIP() << "no mount namespace for a small file system here";
+  }
 }
 
 TEST_F(KolvexMiniClient, UnreadableSettingsAreShownAndEndTheClientOnceTheBoxIsClosed) {

@@ -5,8 +5,10 @@
 
 #include "MainFormFixture.h"
 #include "logging/KolvexLog.h"
+#include "logging/LogFileReader.h"
 #include "platform/TextConversion.h"
 #include "ui/MainFormArtwork.h"
+#include "support/FileSizeLimit.h"
 #include "ui/ShownDocumentName.h"
 
 namespace {
@@ -543,6 +545,39 @@ TEST_F(MainFormPrompt, UnwritableSettingsAreReportedAndThePromptStillCloses) {
   EXPECT_FALSE(Form->isVisible());
   EXPECT_TRUE(Form->tmrActions.isActive());
   EXPECT_TRUE(Form->ebTagData.text().isEmpty());
+}
+
+// A full disk, here a file-size limit that leaves no room for a copy of the settings file but
+// room for the log: an answer with the stored details changes nothing and so writes nothing; one
+// that changes them fails, is shown, leaves the file as it was and is in the log, naming the file
+// and the reason.
+TEST_F(MainFormPrompt, OnAFullDiskOnlyAnAnswerThatChangesTheDetailsFailsAndTheLogSaysWhy) {
+  StoreSettings(true, true, 0);
+  // A comment after the UTF-8 mark makes the file larger than the limit below.
+  const std::string stored = ReadTestFile(SettingsFile());
+  WriteTestFile(SettingsFile(), stored.substr(0, 3) + "; " + std::string(8192, 'c') + "\n" + stored.substr(3));
+  const std::string settings = ReadTestFile(SettingsFile());
+  const TFileSizeLimit fullDisk(4096);
+  TPrintJobAction* first = AddUserDetailsAction(1, u"first.pdf");
+  Form->tmrActionsTimer();
+  QTest::mouseClick(&Form->imgOk, Qt::LeftButton);
+  EXPECT_EQ(first->TagData(), u"stored-tag");
+  EXPECT_TRUE(Failures.empty()) << "nothing to write";
+
+  TPrintJobAction* second = AddUserDetailsAction(2, u"second.pdf");
+  Form->tmrActionsTimer();
+  Form->ebTagData.setText(QStringLiteral("typed-tag"));
+  QTest::mouseClick(&Form->imgOk, Qt::LeftButton);
+  EXPECT_EQ(second->TagData(), u"typed-tag");
+  EXPECT_EQ(Failures.size(), 1u);
+  EXPECT_EQ(ReadTestFile(SettingsFile()), settings);
+  const std::vector<std::string> entries = StoppedLogEntries();
+  const std::string failure = "TfrmMain.SaveJobAction --> Exception: Cannot write \"" +
+                              SettingsFile().string() + "\": File too large";
+  EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                          [&](const std::string& line) { return IsLogLine(line, "ERR 00000", failure); }),
+            1)
+      << ::testing::PrintToString(entries);
 }
 
 TEST_F(MainFormPrompt, NoPromptOpensBeneathAFailureBoxAndPollingResumesAfterIt) {
