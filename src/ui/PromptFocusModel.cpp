@@ -33,6 +33,10 @@ xcb_connection_t* X11Connection() {
   return x11 == nullptr ? nullptr : x11->connection();
 }
 
+// The source of an activation request that an application makes for its own window, as opposed
+// to a taskbar's or a pager's.
+constexpr std::uint32_t ApplicationRequest = 1;
+
 // The events that reach this client only because it watches what happens below the root window.
 bool IsSubstructureEvent(std::uint8_t type) {
   switch (type) {
@@ -210,11 +214,13 @@ bool TPromptFocusModel::Observe(const void* message) {
         return false;
       }
       if (client->type == FActiveWindowAtom) {
-        // A taskbar or a pager asks to switch to the prompt. Qt would take the request as the
-        // window's activation although the keyboard is elsewhere; it gets it only because the
-        // root window is watched.
+        // A taskbar or a pager asks to switch to the prompt, or Qt itself, as the application,
+        // after a press. Qt has always seen its own requests and takes them as the window's
+        // activation; another's it sees only because the root window is watched, and would take
+        // it for an activation as well, while the keyboard stays where it is until the window
+        // manager offers it.
         UserActed();
-        return true;
+        return client->format == 32 && client->data.data32[0] != ApplicationRequest;
       }
       if (client->type == FProtocolsAtom && client->format == 32 && client->data.data32[0] == FTakeFocusAtom &&
           (FUserActed || AcceptsKeyboard())) {

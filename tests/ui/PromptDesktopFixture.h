@@ -26,6 +26,10 @@ protected:
   // Moves the pointer onto the prompt, to the given place, and clicks there if asked to.
   static bool PointAtPrompt(const TDesktop& desktop, const std::string& x, const std::string& y, bool click);
 
+  // Types the tag data, Tab, the tag password and Return where the keyboard is; whether xdotool
+  // could.
+  static bool TypeDetails(const TDesktop& desktop, const std::string& tagData, const std::string& tagPassword);
+
   std::optional<TUserDetailsAnswer> Answer(std::chrono::milliseconds deadline = std::chrono::seconds(10));
 
   // Another program's window, named "terminal", that writes each line typed into it to the file

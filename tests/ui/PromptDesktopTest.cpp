@@ -125,10 +125,7 @@ TEST_F(PromptOnADesktop, WithStoredDetailsNameTabPasswordReturnSendsAndStoresWha
       ASSERT_TRUE(desktop.WaitForKeyboardOn(PromptWindow));
     }
 
-    ASSERT_TRUE(desktop.Xdotool({"type", "--delay", "20", "bob"}));
-    ASSERT_TRUE(desktop.Xdotool({"key", "Tab"}));
-    ASSERT_TRUE(desktop.Xdotool({"type", "--delay", "20", "pw2"}));
-    ASSERT_TRUE(desktop.Xdotool({"key", "Return"}));
+    ASSERT_TRUE(TypeDetails(desktop, "bob", "pw2"));
     const std::optional<TUserDetailsAnswer> answer = Answer();
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->TagData, u"bob");

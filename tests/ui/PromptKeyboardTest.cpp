@@ -176,4 +176,26 @@ TEST_F(PromptKeyboard, TheFirstClickOnAnEditSelectsWhatThePromptFilledIn) {
   EXPECT_EQ(Form->ebTagPassword.text(), "pw2");
 }
 
+// The window takes no keyboard on its own: it says so before its first show and again as each
+// prompt opens. A press anywhere in it, on a control or not, makes it take input.
+TEST_F(PromptKeyboard, ThePromptTakesInputOnceItIsPressedAndUntilTheNextPromptOpens) {
+  const auto takesInput = [this] { return !Form->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus); };
+  EXPECT_TRUE(Form->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+  Form->show();
+  EXPECT_FALSE(takesInput());
+
+  std::int32_t printJobID = 0;
+  for (QWidget* pressed : std::initializer_list<QWidget*>{&Form->imgWarning, &Form->lblInfo, &Form->ebTagPassword,
+                                                          &Form->cbKeepUserDetails, Form.get()}) {
+    SCOPED_TRACE(pressed->metaObject()->className());
+    AddUserDetailsAction(++printJobID, u"doc");
+    Form->tmrActionsTimer();
+    EXPECT_FALSE(takesInput());
+    QTest::mousePress(pressed, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_TRUE(takesInput());
+    QTest::mouseRelease(pressed, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    Form->imgCancelClick();
+  }
+}
+
 }  // namespace

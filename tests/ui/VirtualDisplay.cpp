@@ -103,7 +103,7 @@ bool TVirtualDisplay::DivideIntoMonitors(const TScreenLayout& layout) const {
   std::vector<std::vector<std::string>> commands{{"xrandr", "--output", "DUMMY0", "--off"},
                                                  {"xrandr", "--fb", Size(layout.Width, layout.Height)}};
   for (std::size_t index = 0; index < layout.Monitors.size(); ++index) {
-    const TMonitor& monitor = layout.Monitors[index];
+    const TScreenArea& monitor = layout.Monitors[index];
     // Sizes in millimetres, as at 96 dots per inch; a "*" before the name makes the primary one.
     const std::string geometry = std::to_string(monitor.Width) + "/" + std::to_string(monitor.Width * 254 / 960) + "x" +
                                  std::to_string(monitor.Height) + "/" + std::to_string(monitor.Height * 254 / 960) +

@@ -6,21 +6,15 @@
 
 #include "ChildProcess.h"
 #include "support/TemporaryFolder.h"
-
-// One monitor of a display: the part of the display's one screen that it shows.
-struct TMonitor {
-  int Left = 0;
-  int Top = 0;
-  int Width = 0;
-  int Height = 0;
-};
+#include "ui/WindowPlacement.h"
 
 // What a display shows: one screen of the given size, as one monitor, or divided into the given
-// monitors (RandR 1.5 monitors), the first of which is the primary one.
+// monitors (RandR 1.5 monitors), each the part of the screen that it shows; the first one is the
+// primary one.
 struct TScreenLayout {
   int Width = 1024;
   int Height = 768;
-  std::vector<TMonitor> Monitors;
+  std::vector<TScreenArea> Monitors;
 };
 
 // A virtual X display of its own for a test that needs real windows, real keys and a window
