@@ -25,23 +25,26 @@ bool Poll(const std::function<bool()>& condition) { return WaitUntil(condition, 
 }  // namespace
 
 TDesktop::TDesktop(TWindowManager windowManager, const TScreenLayout& layout) : FDisplay(layout) {
-  if (FDisplay.Name().empty()) {
-    return;
-  }
+  FReady = !FDisplay.Name().empty() && StartWindowManager(windowManager);
+}
+
+// Whether the window manager, if one was asked for, has taken the display over.
+bool TDesktop::StartWindowManager(TWindowManager windowManager) {
   if (windowManager == TWindowManager::None) {
-    FReady = true;
-    return;
+    return true;
   }
   const std::vector<std::string> command = WindowManagerCommand(windowManager);
   FWindowManager = Start(command, {"HOME=" + FWindowManagerHome.Path()});
   // A window manager announces itself on the root window once it has taken over the display;
   // from then on it manages every window that is mapped.
-  FReady = FWindowManager->Started() &&
-           Poll([this] { return Run({"sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"}); });
-  if (!FReady) {
+  const auto tookOver = [this] { return Run({"sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"}); };
+  const bool ready =
+      FWindowManager->Started() && Poll([&] { return FWindowManager->Ended() || tookOver(); }) && !FWindowManager->Ended();
+  if (!ready) {
     std::fprintf(stderr, "desktop: %s %s on %s\n", command[0].c_str(),
                  FWindowManager->Ended() ? "ended" : "did not take over", FDisplay.Name().c_str());
   }
+  return ready;
 }
 
 std::vector<std::string> TDesktop::WindowManagerCommand(TWindowManager windowManager) const {

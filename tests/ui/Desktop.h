@@ -52,6 +52,7 @@ public:
 private:
   // The window manager's command line, once its settings are in place.
   std::vector<std::string> WindowManagerCommand(TWindowManager windowManager) const;
+  bool StartWindowManager(TWindowManager windowManager);
 
   TVirtualDisplay FDisplay;
   TTemporaryFolder FWindowManagerHome{"kolvex-window-manager"};

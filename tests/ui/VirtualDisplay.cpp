@@ -62,7 +62,8 @@ std::string DummyServerConfiguration(int width, int height) {
 
 TVirtualDisplay::TVirtualDisplay(const TScreenLayout& layout) {
   if (layout.Monitors.empty()) {
-    FName = StartServer({"Xvfb", "-nolisten", "tcp", "-screen", "0", Size(layout.Width, layout.Height) + "x24"});
+    FName = StartServer(
+        {"Xvfb", "-nolisten", "tcp", "-noreset", "-screen", "0", Size(layout.Width, layout.Height) + "x24"});
     return;
   }
   FName = StartServer(DummyServerArguments(layout));

@@ -20,7 +20,8 @@ struct TScreenLayout {
 // A virtual X display of its own for a test that needs real windows, real keys and a window
 // manager's view of them; it goes with the object. One screen is a virtual frame buffer (Xvfb);
 // monitors take the X server with its dummy video driver, since Xvfb shows programs its screen
-// as a single monitor.
+// as a single monitor. Neither resets as its last program disconnects: a program that connects
+// again at once (a window manager as it starts) would find no display for a moment.
 class TVirtualDisplay {
 public:
   explicit TVirtualDisplay(const TScreenLayout& layout = {});
