@@ -27,6 +27,11 @@ bool PromptOnADesktop::PointAtPrompt(const TDesktop& desktop, const std::string&
   return desktop.Xdotool(chain);
 }
 
+bool PromptOnADesktop::ClickTheTagDataAndType(const TDesktop& desktop, const std::string& text) {
+  return PointAtPrompt(desktop, TagDataX, TagDataY, true) && desktop.WaitForKeyboardOn(PromptWindow) &&
+         desktop.Xdotool({"type", "--delay", "20", text}) && desktop.Xdotool({"key", "Return"});
+}
+
 bool PromptOnADesktop::TypeDetails(const TDesktop& desktop, const std::string& tagData, const std::string& tagPassword) {
   return desktop.Xdotool({"type", "--delay", "20", tagData}) && desktop.Xdotool({"key", "Tab"}) &&
          desktop.Xdotool({"type", "--delay", "20", tagPassword}) && desktop.Xdotool({"key", "Return"});

@@ -26,6 +26,10 @@ protected:
   // Moves the pointer onto the prompt, to the given place, and clicks there if asked to.
   static bool PointAtPrompt(const TDesktop& desktop, const std::string& x, const std::string& y, bool click);
 
+  // Clicks the tag-data edit, which gives the prompt the keyboard, waits until the window manager
+  // has handed it over, and types the text and Return; whether all of that went through.
+  static bool ClickTheTagDataAndType(const TDesktop& desktop, const std::string& text);
+
   // Types the tag data, Tab, the tag password and Return where the keyboard is; whether xdotool
   // could.
   static bool TypeDetails(const TDesktop& desktop, const std::string& tagData, const std::string& tagPassword);

@@ -34,10 +34,7 @@ TEST_F(PromptOnADesktop, WithAWindowManagerItTakesNoKeysFromAnotherProgramUntilI
   EXPECT_FALSE(Answer(1s)) << "the terminal's Return answered the prompt";
 
   // A click gives the prompt the keyboard.
-  ASSERT_TRUE(PointAtPrompt(desktop, TagDataX, TagDataY, true));
-  ASSERT_TRUE(desktop.WaitForKeyboardOn(PromptWindow));
-  ASSERT_TRUE(desktop.Xdotool({"type", "--delay", "20", "carol"}));
-  ASSERT_TRUE(desktop.Xdotool({"key", "Return"}));
+  ASSERT_TRUE(ClickTheTagDataAndType(desktop, "carol"));
   const std::optional<TUserDetailsAnswer> answer = Answer();
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->TagData, u"carol");

@@ -51,10 +51,7 @@ TEST_F(PromptOnADesktop, APromptOpeningWhileTheUserTypesElsewhereTakesNoneOfTheK
     EXPECT_EQ(ReadTestFile(SettingsFile(Home)), storedSettings);
 
     // A click gives the prompt the keyboard; what is typed then replaces the stored tag data.
-    ASSERT_TRUE(PointAtPrompt(desktop, TagDataX, TagDataY, true));
-    ASSERT_TRUE(desktop.WaitForKeyboardOn(PromptWindow));
-    ASSERT_TRUE(desktop.Xdotool({"type", "--delay", "20", "carol"}));
-    ASSERT_TRUE(desktop.Xdotool({"key", "Return"}));
+    ASSERT_TRUE(ClickTheTagDataAndType(desktop, "carol"));
     const std::optional<TUserDetailsAnswer> answer = Answer();
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->PrintJobID, 1);
