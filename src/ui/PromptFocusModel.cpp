@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QInputEvent>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
@@ -10,20 +11,14 @@
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <memory>
+
+#include "ui/XcbReply.h"
 
 namespace {
 
-struct TFreeReply {
-  void operator()(void* reply) const noexcept { std::free(reply); }
-};
-template <typename T>
-using TReply = std::unique_ptr<T, TFreeReply>;
-
 xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name) {
-  const TReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+  const TXcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
       connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
   return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
@@ -73,9 +68,7 @@ TPromptFocusModel::TPromptFocusModel(QWidget& window) : FWindow(window) {
   FTakeFocusAtom = InternAtom(FConnection, "WM_TAKE_FOCUS");
   FActiveWindowAtom = InternAtom(FConnection, "_NET_ACTIVE_WINDOW");
   FOpenedAtom = InternAtom(FConnection, "_KOLVEX_PROMPT_OPENED");
-  FWindow.winId();  // the native window, for its root
-  WatchTheRootWindow();
-  WatchPointerButtons();
+  FindTheDesktop();
   QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
@@ -89,45 +82,42 @@ TPromptFocusModel::~TPromptFocusModel() {
 }
 
 // Requests to activate a window go to the root window, to be seen by whoever watches what
-// happens below it (the window manager, and this client); a grab of the keyboard shows there as
-// the focus passing to the grab. The events Qt already asked for stay asked for.
-void TPromptFocusModel::WatchTheRootWindow() {
-  const auto window = static_cast<xcb_window_t>(FWindow.winId());
-  const TReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, window), nullptr));
+// happens below it (the window manager, and this client while a prompt waits); a grab of the
+// keyboard shows there as the focus passing to the grab; and XInput 2 tells every client of a
+// press of a pointer button, on the window manager's own taskbar too (Qt has announced the
+// version that does, grabs or not).
+void TPromptFocusModel::FindTheDesktop() {
+  const auto window = static_cast<xcb_window_t>(FWindow.winId());  // the native window, for its root
+  const TXcbReply<xcb_query_tree_reply_t> tree(
+      xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, window), nullptr));
   if (!tree) {
     return;
   }
   FRoot = tree->root;
-  const TReply<xcb_get_window_attributes_reply_t> attributes(
-      xcb_get_window_attributes_reply(FConnection, xcb_get_window_attributes(FConnection, FRoot), nullptr));
-  const std::uint32_t mask = (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
-                             XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE;
-  xcb_change_window_attributes(FConnection, FRoot, XCB_CW_EVENT_MASK, &mask);
-  xcb_flush(FConnection);
-}
-
-// A press of a pointer button goes to the window under the pointer, the window manager's own
-// taskbar among them; XInput 2 tells every client of it (Qt has announced the version that
-// does, grabs or not).
-void TPromptFocusModel::WatchPointerButtons() {
   const xcb_query_extension_reply_t* input = xcb_get_extension_data(FConnection, &xcb_input_id);
-  if (input == nullptr || !input->present || FRoot == 0) {
-    return;
-  }
-  FInputExtension = input->major_opcode;
-  struct {
-    xcb_input_event_mask_t Header;
-    std::uint32_t Mask;
-  } buttons{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS};
-  xcb_input_xi_select_events(FConnection, FRoot, 1, &buttons.Header);
-  xcb_flush(FConnection);
+  FInputExtension = input != nullptr && input->present ? input->major_opcode : 0;
+  FRootWatch = std::make_unique<TRootWindowWatch>(FConnection, FRoot, FInputExtension);
 }
 
 void TPromptFocusModel::PromptOpening() {
-  FPromptOpened = true;
   FUserActed = false;
   SetAcceptsKeyboard(false);
+  WaitForTheKeyboard(true);
   MarkOpening();
+}
+
+// What the root window shows counts only while a prompt waits for the keyboard; the rest of the
+// time every window moved on the desktop would wake the client for nothing.
+void TPromptFocusModel::WaitForTheKeyboard(bool waiting) {
+  FWaitingForKeyboard = waiting;
+  if (!FRootWatch) {
+    return;
+  }
+  if (waiting) {
+    FRootWatch->Start();
+  } else {
+    FRootWatch->Stop();
+  }
 }
 
 // An empty append to a property of the window's own: its notice comes back after everything the
@@ -140,6 +130,10 @@ void TPromptFocusModel::MarkOpening() {
   xcb_change_property(FConnection, XCB_PROP_MODE_APPEND, static_cast<xcb_window_t>(FWindow.winId()), FOpenedAtom,
                       XCB_ATOM_CARDINAL, 32, 0, nullptr);
   xcb_flush(FConnection);
+}
+
+bool TPromptFocusModel::HasKeyboard() const {
+  return AcceptsKeyboard() && FWindow.isActiveWindow();
 }
 
 bool TPromptFocusModel::AcceptsKeyboard() const {
@@ -162,11 +156,18 @@ void TPromptFocusModel::SetAcceptsKeyboard(bool accepts) {
 }
 
 // A press anywhere in the window gives it the keyboard, on whichever control it lands. Qt asks
-// for the activation of a pressed window itself, but not of one that takes no input.
+// for the activation of a pressed window itself, but not of one that takes no input; and a window
+// manager that already counts the prompt as its active window ignores that request, so the
+// window also takes the input focus itself, at the time of the press. A hide by the client ends
+// the wait for the keyboard; one by the window manager (the prompt minimised) does not.
 bool TPromptFocusModel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &FWindow && event->type() == QEvent::Hide && !event->spontaneous()) {
+    WaitForTheKeyboard(false);
+    return false;
+  }
   const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
-  if (press && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == &FWindow && !AcceptsKeyboard()) {
-    SetAcceptsKeyboard(true);
+  if (press && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == &FWindow && !HasKeyboard()) {
+    TakeKeyboard(static_cast<std::uint32_t>(static_cast<const QInputEvent*>(event)->timestamp()));
     FWindow.activateWindow();
   }
   return false;
@@ -224,7 +225,7 @@ bool TPromptFocusModel::Observe(const void* message) {
       }
       if (client->type == FProtocolsAtom && client->format == 32 && client->data.data32[0] == FTakeFocusAtom &&
           (FUserActed || AcceptsKeyboard())) {
-        TakeKeyboardOffer(client->data.data32[1]);
+        TakeKeyboard(client->data.data32[1]);
       }
       return false;
     }
@@ -237,15 +238,20 @@ bool TPromptFocusModel::Observe(const void* message) {
 }
 
 void TPromptFocusModel::UserActed() {
-  if (FPromptOpened && FOpeningMarksPending == 0) {
+  if (FWaitingForKeyboard && FOpeningMarksPending == 0) {
     FUserActed = true;
   }
 }
 
 // The window takes input from now on, so that the window manager's later offers and Qt's own
-// activation work as for any window, and takes the keyboard at the time of the offer.
-void TPromptFocusModel::TakeKeyboardOffer(std::uint32_t time) {
+// activation work as for any window, and takes the keyboard at the time of the offer or the
+// press: should the user have moved the keyboard elsewhere since, the display keeps it there.
+void TPromptFocusModel::TakeKeyboard(std::uint32_t time) {
   SetAcceptsKeyboard(true);
+  WaitForTheKeyboard(false);
+  if (FConnection == nullptr) {
+    return;
+  }
   xcb_set_input_focus(FConnection, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(FWindow.internalWinId()), time);
   xcb_flush(FConnection);
 }
