@@ -167,12 +167,12 @@ TEST_F(KolvexMiniClient, UnreadableSettingsAreShownAndEndTheClientOnceTheBoxIsCl
 
   // The failure box carries the window's caption; the window itself is never shown.
   const char* const box = "^Kolvex Velucor Mini Client$";
-  ASSERT_TRUE(desktop.WaitForVisibleWindow(box)) << "no failure box (is xdotool installed?)";
+  ASSERT_TRUE(desktop.WaitForVisibleWindow(box)) << "no failure box";
   EXPECT_FALSE(client->Ended()) << "the client must wait until the box is closed";
 
   // Return on the focused box presses its OK button. The key goes in through the display, as a
   // keyboard's would: a key sent to a window directly would be a synthetic event.
-  ASSERT_TRUE(desktop.Xdotool({"search", "--onlyvisible", "--name", box, "windowfocus", "--sync"}));
+  ASSERT_TRUE(desktop.XdotoolOn(box, {"windowfocus", "--sync"}));
   ASSERT_TRUE(desktop.Xdotool({"key", "Return"}));
 
   const std::optional<int> status = client->WaitForEnd();

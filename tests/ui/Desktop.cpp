@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <map>
+#include <regex>
 #include <sstream>
 
 #include "support/TemporaryHome.h"
@@ -14,18 +14,42 @@
 
 namespace {
 
-constexpr std::chrono::seconds ProgramDeadline(20);
-
-// Each check of the display starts a program that talks to the display server, which must keep
-// time for the programs under test: checks come every 50 ms, not as fast as they can.
-constexpr std::chrono::milliseconds CheckInterval(50);
-
-bool Poll(const std::function<bool()>& condition) { return WaitUntil(condition, ProgramDeadline, CheckInterval); }
+constexpr std::chrono::seconds Deadline(20);
+constexpr std::chrono::milliseconds CheckInterval(20);
 
 }  // namespace
 
+::testing::AssertionResult TDesktop::WaitFor(const std::function<bool()>& look, const std::string& what) const {
+  try {
+    if (WaitUntil(look, Deadline, CheckInterval)) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "waited " << Deadline.count() << " s in vain for " << what;
+  } catch (const EDisplayLookFailed& failure) {
+    return ::testing::AssertionFailure() << "waiting for " << what << ", a look at the display failed: "
+                                         << failure.what();
+  }
+}
+
+::testing::AssertionResult InTurn(std::initializer_list<std::function<::testing::AssertionResult()>> steps) {
+  for (const auto& step : steps) {
+    if (::testing::AssertionResult result = step(); !result) {
+      return result;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 TDesktop::TDesktop(TWindowManager windowManager, const TScreenLayout& layout) : FDisplay(layout) {
-  FReady = !FDisplay.Name().empty() && StartWindowManager(windowManager);
+  if (FDisplay.Name().empty()) {
+    return;
+  }
+  try {
+    FWindows = std::make_unique<TDisplayWindows>(FDisplay.Name());
+    FReady = StartWindowManager(windowManager);
+  } catch (const EDisplayLookFailed& failure) {
+    std::fprintf(stderr, "desktop: %s\n", failure.what());
+  }
 }
 
 // Whether the window manager, if one was asked for, has taken the display over.
@@ -37,9 +61,10 @@ bool TDesktop::StartWindowManager(TWindowManager windowManager) {
   FWindowManager = Start(command, {"HOME=" + FWindowManagerHome.Path()});
   // A window manager announces itself on the root window once it has taken over the display;
   // from then on it manages every window that is mapped.
-  const auto tookOver = [this] { return Run({"sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"}); };
-  const bool ready =
-      FWindowManager->Started() && Poll([&] { return FWindowManager->Ended() || tookOver(); }) && !FWindowManager->Ended();
+  const bool ready = FWindowManager->Started() &&
+                     WaitUntil([&] { return FWindowManager->Ended() || FWindows->WindowManagerRunning(); }, Deadline,
+                               CheckInterval) &&
+                     !FWindowManager->Ended();
   if (!ready) {
     std::fprintf(stderr, "desktop: %s %s on %s\n", command[0].c_str(),
                  FWindowManager->Ended() ? "ended" : "did not take over", FDisplay.Name().c_str());
@@ -58,6 +83,24 @@ std::vector<std::string> TDesktop::WindowManagerCommand(TWindowManager windowMan
       return {"fluxbox"};
     case TWindowManager::Icewm:
       return {"icewm"};
+    case TWindowManager::Herbstluftwm:
+      return {"herbstluftwm"};
+    case TWindowManager::Awesome:
+      return {"awesome"};
+    case TWindowManager::I3: {
+      // Without a configuration of the user's own it asks for one in a window of its own; its
+      // default configuration without that question is what a configured desktop runs.
+      std::istringstream defaults(ReadTestFile("/etc/i3/config"));
+      std::string configuration;
+      for (std::string line; std::getline(defaults, line);) {
+        if (line.find("i3-config-wizard") == std::string::npos) {
+          configuration += line + "\n";
+        }
+      }
+      const std::string file = FWindowManagerHome.Path() + "/i3.config";
+      WriteTestFile(file, configuration);
+      return {"i3", "-c", file};
+    }
     case TWindowManager::None:
       break;
   }
@@ -75,52 +118,95 @@ std::unique_ptr<TChildProcess> TDesktop::Start(std::vector<std::string> argument
   return std::make_unique<TChildProcess>(std::move(arguments), environment);
 }
 
-bool TDesktop::Run(std::vector<std::string> arguments) const {
+::testing::AssertionResult TDesktop::Run(std::vector<std::string> arguments) const {
+  std::string command;
+  for (const std::string& argument : arguments) {
+    command += (command.empty() ? "" : " ") + argument;
+  }
   const std::unique_ptr<TChildProcess> program = Start(std::move(arguments));
-  const std::optional<int> status = program->WaitForEnd(ProgramDeadline);
-  return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+  const std::optional<int> status = program->WaitForEnd(Deadline);
+  if (!status) {
+    return ::testing::AssertionFailure() << command << " did not end within " << Deadline.count() << " s";
+  }
+  if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
+    return ::testing::AssertionFailure() << command << " failed (wait status " << *status << ")";
+  }
+  return ::testing::AssertionSuccess();
 }
 
-bool TDesktop::Xdotool(std::vector<std::string> arguments) const {
+::testing::AssertionResult TDesktop::Xdotool(std::vector<std::string> arguments) const {
   arguments.insert(arguments.begin(), "xdotool");
   return Run(std::move(arguments));
 }
 
-bool TDesktop::WindowVisible(const std::string& namePattern) const {
-  return Xdotool({"search", "--onlyvisible", "--name", namePattern});
+std::optional<std::uint32_t> TDesktop::FirstVisibleWindow(const std::string& namePattern) const {
+  const std::vector<std::uint32_t> found = FWindows->Find(std::regex(namePattern), true);
+  return found.empty() ? std::nullopt : std::optional(found.front());
 }
 
-bool TDesktop::WaitUntilNoVisibleWindow(const std::string& namePattern) const {
-  return Poll([&] { return !WindowVisible(namePattern); });
+::testing::AssertionResult TDesktop::WaitForWindow(const std::string& namePattern, std::uint32_t* window) const {
+  return WaitFor(
+      [&] {
+        const std::vector<std::uint32_t> found = FWindows->Find(std::regex(namePattern), false);
+        if (!found.empty() && window != nullptr) {
+          *window = found.front();
+        }
+        return !found.empty();
+      },
+      "a window named " + namePattern);
 }
 
-bool TDesktop::WaitForVisibleWindow(const std::string& namePattern) const {
-  return Xdotool({"search", "--sync", "--onlyvisible", "--name", namePattern});
+::testing::AssertionResult TDesktop::WaitForVisibleWindow(const std::string& namePattern) const {
+  return WaitFor([&] { return FirstVisibleWindow(namePattern).has_value(); }, "a visible window named " + namePattern);
 }
 
-bool TDesktop::WaitForKeyboardOn(const std::string& namePattern) const {
-  const std::string sameWindow =
-      "[ \"$(xdotool getwindowfocus)\" = \"$(xdotool search --onlyvisible --name \"$0\" | head -n 1)\" ]";
-  return Poll([&] { return Run({"sh", "-c", sameWindow, namePattern}); });
+::testing::AssertionResult TDesktop::WaitForKeyboardOn(const std::string& namePattern) const {
+  std::optional<std::uint32_t> window;
+  ::testing::AssertionResult result = WaitFor(
+      [&] {
+        window = FirstVisibleWindow(namePattern);
+        return window && FWindows->HasKeyboard(*window);
+      },
+      "the keyboard on the window named " + namePattern);
+  if (!result) {
+    result << " (the window: " << (window ? std::to_string(*window) : "none") << ", the keyboard's: "
+           << FWindows->KeyboardFocus() << ")";
+  }
+  return result;
 }
 
 std::optional<QRect> TDesktop::WindowGeometry(const std::string& namePattern) const {
-  const std::string output = FOutputs.Path() + "/geometry";
-  if (!Run({"sh", "-c", "xdotool search --onlyvisible --name \"$0\" getwindowgeometry --shell > \"$1\"", namePattern,
-            output})) {
-    return std::nullopt;
-  }
-  // Lines such as "X=2885", one for each of X, Y, WIDTH and HEIGHT.
-  std::map<std::string, int> values;
-  std::istringstream lines(ReadTestFile(output));
-  for (std::string line; std::getline(lines, line);) {
-    const std::size_t equals = line.find('=');
-    if (equals != std::string::npos && values.count(line.substr(0, equals)) == 0) {
-      values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+  const std::optional<std::uint32_t> window = FirstVisibleWindow(namePattern);
+  return window ? FWindows->Geometry(*window) : std::nullopt;
+}
+
+::testing::AssertionResult TDesktop::PointAt(const std::string& namePattern, QPoint place, bool click) const {
+  try {
+    const std::optional<QRect> window = WindowGeometry(namePattern);
+    if (!window) {
+      return ::testing::AssertionFailure() << "no visible window named " << namePattern << " to point at";
     }
+    const QPoint onTheDisplay = window->topLeft() + place;
+    std::vector<std::string> chain{"mousemove", "--sync", std::to_string(onTheDisplay.x()),
+                                   std::to_string(onTheDisplay.y())};
+    if (click) {
+      chain.insert(chain.end(), {"click", "1"});
+    }
+    return Xdotool(chain);
+  } catch (const EDisplayLookFailed& failure) {
+    return ::testing::AssertionFailure() << "looking for " << namePattern << " failed: " << failure.what();
   }
-  if (values.count("X") == 0 || values.count("Y") == 0 || values.count("WIDTH") == 0 || values.count("HEIGHT") == 0) {
-    return std::nullopt;
+}
+
+::testing::AssertionResult TDesktop::XdotoolOn(const std::string& namePattern, std::vector<std::string> command) const {
+  try {
+    const std::optional<std::uint32_t> window = FirstVisibleWindow(namePattern);
+    if (!window) {
+      return ::testing::AssertionFailure() << "no visible window named " << namePattern;
+    }
+    command.push_back(std::to_string(*window));
+    return Xdotool(command);
+  } catch (const EDisplayLookFailed& failure) {
+    return ::testing::AssertionFailure() << "looking for " << namePattern << " failed: " << failure.what();
   }
-  return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
 }

@@ -50,7 +50,7 @@ TEST_F(PromptOnADesktop, WithoutAWindowManagerItOpensAboveAWindowOpenedAfterTheC
 
   ASSERT_TRUE(Ask(desktop, 2));
   // A click where the prompt's OK is reaches whichever window is on top there.
-  ASSERT_TRUE(PointAtPrompt(desktop, OkX, OkY, true));
+  ASSERT_TRUE(desktop.PointAt(PromptWindow, OkPlace, true));
   const std::optional<TUserDetailsAnswer> answer = Answer();
   ASSERT_TRUE(answer) << "the click went to the window above the prompt";
   EXPECT_EQ(answer->PrintJobID, 2);
@@ -64,8 +64,8 @@ TEST_F(PromptOnADesktop, AKeyHeldSinceBeforeThePromptOpenedNeitherAnswersNorType
   const std::unique_ptr<TChildProcess> client = StartLinkedClient(desktop);
   ASSERT_TRUE(client);
   const TWindowPlacement prompt = ComputeWindowPlacement({0, 0, 1024, 768}, TfrmMain::FormWidth, TfrmMain::FormHeight);
-  ASSERT_TRUE(desktop.Xdotool({"mousemove", std::to_string(prompt.Left + std::stoi(TagDataX)),
-                               std::to_string(prompt.Top + std::stoi(TagDataY))}));
+  ASSERT_TRUE(desktop.Xdotool({"mousemove", std::to_string(prompt.Left + TagDataPlace.x()),
+                               std::to_string(prompt.Top + TagDataPlace.y())}));
 
   std::int32_t printJobID = 0;
   for (const char* const key : {"Return", "x"}) {
@@ -109,13 +109,13 @@ TEST_F(PromptOnADesktop, WithStoredDetailsNameTabPasswordReturnSendsAndStoresWha
     ASSERT_TRUE(Ask(desktop, 4));
     switch (c.How) {
       case TKeyboardGiven::ByPointer:
-        ASSERT_TRUE(PointAtPrompt(desktop, "30", "200", false));
+        ASSERT_TRUE(desktop.PointAt(PromptWindow, {30, 200}, false));
         break;
       case TKeyboardGiven::ByActivation:
-        ASSERT_TRUE(desktop.Xdotool({"search", "--onlyvisible", "--name", PromptWindow, "windowactivate", "--sync"}));
+        ASSERT_TRUE(desktop.XdotoolOn(PromptWindow, {"windowactivate"}));
         break;
       case TKeyboardGiven::ByClickOnTheEdit:
-        ASSERT_TRUE(PointAtPrompt(desktop, TagDataX, TagDataY, true));
+        ASSERT_TRUE(desktop.PointAt(PromptWindow, TagDataPlace, true));
         break;
     }
     if (c.WindowManager == TDesktop::TWindowManager::Openbox) {

@@ -22,9 +22,8 @@ TEST_F(PromptOnADesktop, OpensInTheLowerRightCornerOfThePrimaryMonitor) {
 TEST_F(PromptOnADesktop, OnAScreenTooSmallForItAtItsScaleTheWholePromptShows) {
   const TDesktop desktop(TDesktop::TWindowManager::None, TScreenLayout{1366, 768, {}});
   ASSERT_TRUE(desktop.Ready());
-  const std::unique_ptr<TChildProcess> client =
-      StartClientOn(desktop, {"-server:" + Address}, {"QT_SCALE_FACTOR=2"});
-  ASSERT_TRUE(Peer.AcceptAndHandshake(TTessaronTestPeer::MakeKey(9)));
+  const std::unique_ptr<TChildProcess> client = StartLinkedClient(desktop, {"QT_SCALE_FACTOR=2"});
+  ASSERT_TRUE(client);
   ASSERT_TRUE(Ask(desktop, 1));
   const std::optional<QRect> window = desktop.WindowGeometry(PromptWindow);
   ASSERT_TRUE(window);
