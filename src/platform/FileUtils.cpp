@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "platform/KolvexException.h"
-#include "platform/SaveTemporaryFiles.h"
+#include "platform/SaveTemporaryNames.h"
 #include "platform/TextConversion.h"
 
 namespace {

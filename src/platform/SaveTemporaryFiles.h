@@ -3,14 +3,9 @@
 #include <chrono>
 #include <string>
 
-// The temporary files through which a save replaces a file: ".<name>.XXXXXX" beside it (beside the
-// target of its symbolic links), the six X filled in by mkstemp. A save killed between making its
-// temporary file and the rename leaves that file behind, a whole copy of the file with the
-// scrambled tag password in it. The names are made and recognised here alone, so that a clean-up
-// takes exactly what a save leaves.
-
-// The template for mkostemp: the target's folder, ".", the target's name, "." and six "X".
-std::string SaveTemporaryTemplate(const std::string& target);
+// The clean-up of the temporary files through which a save replaces a file (SaveTemporaryNames.h).
+// A save killed between making its temporary file and the rename leaves that file behind, a whole
+// copy of the file with the scrambled tag password in it.
 
 // How long ago a temporary file must have been written last before a start takes it for the
 // leftover of an interrupted save. A save writes and syncs its temporary file within milliseconds

@@ -12,6 +12,7 @@
 #include "FakeClock.h"
 #include "LogFileReader.h"
 #include "platform/CommandLine.h"
+#include "platform/SaveTemporaryFiles.h"
 #include "support/LeftBehindSave.h"
 #include "support/UnprivilegedChild.h"
 

@@ -11,6 +11,7 @@
 
 #include "platform/IniFile.h"
 #include "platform/KolvexException.h"
+#include "platform/SaveTemporaryFiles.h"
 #include "platform/TextConversion.h"
 #include "support/FailsNaming.h"
 #include "support/LeftBehindSave.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/SaveTemporaryFiles.h"
+#include "platform/SaveTemporaryNames.h"
 
 // Sets the time of the last write of whatever stands at `path` (a symbolic link itself, not its
 // target) to `age` before now; a negative age lies in the future.
