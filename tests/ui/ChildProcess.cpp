@@ -6,6 +6,9 @@
 #include <unistd.h>
 #include <sys/wait.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "support/WaitUntil.h"
 
 extern char** environ;
@@ -79,4 +82,20 @@ bool TChildProcess::Ended() {
 std::optional<int> TChildProcess::WaitForEnd(std::chrono::milliseconds deadline) {
   WaitUntil([this] { return Ended(); }, deadline);
   return FStatus;
+}
+
+bool TChildProcess::RunsProgram(const std::string& commandLinePart) const {
+  if (FPid <= 0 || FStatus) {
+    return false;
+  }
+  const std::string self = std::to_string(FPid);
+  std::ifstream children("/proc/" + self + "/task/" + self + "/children");
+  for (std::string child; children >> child;) {
+    std::ostringstream commandLine;
+    commandLine << std::ifstream("/proc/" + child + "/cmdline").rdbuf();
+    if (commandLine.str().find(commandLinePart) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
 }

@@ -21,6 +21,8 @@ public:
   bool Started() const noexcept { return FPid > 0; }
   void Signal(int signalNumber) const;
   bool Ended();
+  // Whether a program that this process started, whose command line holds the text, still runs.
+  bool RunsProgram(const std::string& commandLinePart) const;
   // The wait status once the process has ended; nothing when it has not ended by the deadline.
   std::optional<int> WaitForEnd(std::chrono::milliseconds deadline = std::chrono::seconds(10));
 

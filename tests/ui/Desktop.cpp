@@ -60,10 +60,20 @@ bool TDesktop::StartWindowManager(TWindowManager windowManager) {
   const std::vector<std::string> command = WindowManagerCommand(windowManager);
   FWindowManager = Start(command, {"HOME=" + FWindowManagerHome.Path()});
   // A window manager announces itself on the root window once it has taken over the display;
-  // from then on it manages every window that is mapped.
+  // from then on it manages every window that is mapped. herbstluftwm then sets itself up with a
+  // script of its own (its rules for new windows among them), as a user's programs start after
+  // it: it is set up once that script has ended and it has answered a request made after that.
+  const auto setUp = [&] {
+    if (!FWindows->WindowManagerRunning()) {
+      return false;
+    }
+    if (windowManager != TWindowManager::Herbstluftwm) {
+      return true;
+    }
+    return !FWindowManager->RunsProgram("herbstluftwm/autostart") && Run({"herbstclient", "true"});
+  };
   const bool ready = FWindowManager->Started() &&
-                     WaitUntil([&] { return FWindowManager->Ended() || FWindows->WindowManagerRunning(); }, Deadline,
-                               CheckInterval) &&
+                     WaitUntil([&] { return FWindowManager->Ended() || setUp(); }, Deadline, CheckInterval) &&
                      !FWindowManager->Ended();
   if (!ready) {
     std::fprintf(stderr, "desktop: %s %s on %s\n", command[0].c_str(),
