@@ -166,7 +166,7 @@ TEST_F(KolvexMiniClient, UnreadableSettingsAreShownAndEndTheClientOnceTheBoxIsCl
   ASSERT_TRUE(client->Started());
 
   // The failure box carries the window's caption; the window itself is never shown.
-  const char* const box = "^Kolvex Velucor Mini Client$";
+  const char* const box = "Kolvex Velucor Mini Client";
   ASSERT_TRUE(desktop.WaitForVisibleWindow(box)) << "no failure box";
   EXPECT_FALSE(client->Ended()) << "the client must wait until the box is closed";
 

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <regex>
 #include <sstream>
 
 #include "support/TemporaryHome.h"
@@ -149,35 +148,35 @@ std::unique_ptr<TChildProcess> TDesktop::Start(std::vector<std::string> argument
   return Run(std::move(arguments));
 }
 
-std::optional<std::uint32_t> TDesktop::FirstVisibleWindow(const std::string& namePattern) const {
-  const std::vector<std::uint32_t> found = FWindows->Find(std::regex(namePattern), true);
+std::optional<std::uint32_t> TDesktop::FirstVisibleWindow(const std::string& name) const {
+  const std::vector<std::uint32_t> found = FWindows->Find(name, true);
   return found.empty() ? std::nullopt : std::optional(found.front());
 }
 
-::testing::AssertionResult TDesktop::WaitForWindow(const std::string& namePattern, std::uint32_t* window) const {
+::testing::AssertionResult TDesktop::WaitForWindow(const std::string& name, std::uint32_t* window) const {
   return WaitFor(
       [&] {
-        const std::vector<std::uint32_t> found = FWindows->Find(std::regex(namePattern), false);
+        const std::vector<std::uint32_t> found = FWindows->Find(name, false);
         if (!found.empty() && window != nullptr) {
           *window = found.front();
         }
         return !found.empty();
       },
-      "a window named " + namePattern);
+      "a window named " + name);
 }
 
-::testing::AssertionResult TDesktop::WaitForVisibleWindow(const std::string& namePattern) const {
-  return WaitFor([&] { return FirstVisibleWindow(namePattern).has_value(); }, "a visible window named " + namePattern);
+::testing::AssertionResult TDesktop::WaitForVisibleWindow(const std::string& name) const {
+  return WaitFor([&] { return FirstVisibleWindow(name).has_value(); }, "a visible window named " + name);
 }
 
-::testing::AssertionResult TDesktop::WaitForKeyboardOn(const std::string& namePattern) const {
+::testing::AssertionResult TDesktop::WaitForKeyboardOn(const std::string& name) const {
   std::optional<std::uint32_t> window;
   ::testing::AssertionResult result = WaitFor(
       [&] {
-        window = FirstVisibleWindow(namePattern);
+        window = FirstVisibleWindow(name);
         return window && FWindows->HasKeyboard(*window);
       },
-      "the keyboard on the window named " + namePattern);
+      "the keyboard on the window named " + name);
   if (!result) {
     result << " (the window: " << (window ? std::to_string(*window) : "none") << ", the keyboard's: "
            << FWindows->KeyboardFocus() << ")";
@@ -185,16 +184,16 @@ std::optional<std::uint32_t> TDesktop::FirstVisibleWindow(const std::string& nam
   return result;
 }
 
-std::optional<QRect> TDesktop::WindowGeometry(const std::string& namePattern) const {
-  const std::optional<std::uint32_t> window = FirstVisibleWindow(namePattern);
+std::optional<QRect> TDesktop::WindowGeometry(const std::string& name) const {
+  const std::optional<std::uint32_t> window = FirstVisibleWindow(name);
   return window ? FWindows->Geometry(*window) : std::nullopt;
 }
 
-::testing::AssertionResult TDesktop::PointAt(const std::string& namePattern, QPoint place, bool click) const {
+::testing::AssertionResult TDesktop::PointAt(const std::string& name, QPoint place, bool click) const {
   try {
-    const std::optional<QRect> window = WindowGeometry(namePattern);
+    const std::optional<QRect> window = WindowGeometry(name);
     if (!window) {
-      return ::testing::AssertionFailure() << "no visible window named " << namePattern << " to point at";
+      return ::testing::AssertionFailure() << "no visible window named " << name << " to point at";
     }
     const QPoint onTheDisplay = window->topLeft() + place;
     std::vector<std::string> chain{"mousemove", "--sync", std::to_string(onTheDisplay.x()),
@@ -204,19 +203,19 @@ std::optional<QRect> TDesktop::WindowGeometry(const std::string& namePattern) co
     }
     return Xdotool(chain);
   } catch (const EDisplayLookFailed& failure) {
-    return ::testing::AssertionFailure() << "looking for " << namePattern << " failed: " << failure.what();
+    return ::testing::AssertionFailure() << "looking for " << name << " failed: " << failure.what();
   }
 }
 
-::testing::AssertionResult TDesktop::XdotoolOn(const std::string& namePattern, std::vector<std::string> command) const {
+::testing::AssertionResult TDesktop::XdotoolOn(const std::string& name, std::vector<std::string> command) const {
   try {
-    const std::optional<std::uint32_t> window = FirstVisibleWindow(namePattern);
+    const std::optional<std::uint32_t> window = FirstVisibleWindow(name);
     if (!window) {
-      return ::testing::AssertionFailure() << "no visible window named " << namePattern;
+      return ::testing::AssertionFailure() << "no visible window named " << name;
     }
     command.push_back(std::to_string(*window));
     return Xdotool(command);
   } catch (const EDisplayLookFailed& failure) {
-    return ::testing::AssertionFailure() << "looking for " << namePattern << " failed: " << failure.what();
+    return ::testing::AssertionFailure() << "looking for " << name << " failed: " << failure.what();
   }
 }

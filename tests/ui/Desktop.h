@@ -55,32 +55,31 @@ public:
   // ends the wait. `what` names what the look looks for.
   ::testing::AssertionResult WaitFor(const std::function<bool()>& look, const std::string& what) const;
 
-  // Waits up to 20 s until a window whose name matches the regular expression exists, mapped or
-  // not; its id.
-  ::testing::AssertionResult WaitForWindow(const std::string& namePattern, std::uint32_t* window = nullptr) const;
-  // Waits up to 20 s until a viewable window's name matches.
-  ::testing::AssertionResult WaitForVisibleWindow(const std::string& namePattern) const;
-  // Waits up to 20 s until the keyboard is on the first viewable window whose name matches. A
+  // Waits up to 20 s until a window of that name exists, mapped or not; its id.
+  ::testing::AssertionResult WaitForWindow(const std::string& name, std::uint32_t* window = nullptr) const;
+  // Waits up to 20 s until a viewable window has the name.
+  ::testing::AssertionResult WaitForVisibleWindow(const std::string& name) const;
+  // Waits up to 20 s until the keyboard is on the first viewable window of that name. A
   // window manager hands the keyboard over after the click or the activation that asks for it,
   // and keys sent before that go to the window that had it.
-  ::testing::AssertionResult WaitForKeyboardOn(const std::string& namePattern) const;
+  ::testing::AssertionResult WaitForKeyboardOn(const std::string& name) const;
 
-  // Where the inside of the first viewable window whose name matches is on the display, and its
+  // Where the inside of the first viewable window of that name is on the display, and its
   // size; nothing when there is none.
-  std::optional<QRect> WindowGeometry(const std::string& namePattern) const;
-  // Moves the pointer to the given place inside the first viewable window whose name matches,
+  std::optional<QRect> WindowGeometry(const std::string& name) const;
+  // Moves the pointer to the given place inside the first viewable window of that name,
   // wherever the window manager put it, and clicks the first button there if asked to.
-  ::testing::AssertionResult PointAt(const std::string& namePattern, QPoint place, bool click) const;
-  // xdotool's command (windowactivate, windowfocus, ...) for the first viewable window whose
-  // name matches.
-  ::testing::AssertionResult XdotoolOn(const std::string& namePattern, std::vector<std::string> command) const;
+  ::testing::AssertionResult PointAt(const std::string& name, QPoint place, bool click) const;
+  // xdotool's command (windowactivate, windowfocus, ...) for the first viewable window of that
+  // name.
+  ::testing::AssertionResult XdotoolOn(const std::string& name, std::vector<std::string> command) const;
 
 private:
   // The window manager's command line, once its settings are in place.
   std::vector<std::string> WindowManagerCommand(TWindowManager windowManager) const;
   bool StartWindowManager(TWindowManager windowManager);
-  // The first viewable window whose name matches; nothing when there is none.
-  std::optional<std::uint32_t> FirstVisibleWindow(const std::string& namePattern) const;
+  // The first viewable window of that name; nothing when there is none.
+  std::optional<std::uint32_t> FirstVisibleWindow(const std::string& name) const;
 
   TVirtualDisplay FDisplay;
   std::unique_ptr<TDisplayWindows> FWindows;

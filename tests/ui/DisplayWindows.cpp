@@ -69,7 +69,7 @@ TDisplayWindows::TDisplayWindows(const std::string& displayName) {
 TDisplayWindows::~TDisplayWindows() { xcb_disconnect(FConnection); }
 
 // A level of the window tree at a time, each level's requests sent together.
-std::vector<std::uint32_t> TDisplayWindows::Find(const std::regex& name, bool viewableOnly) const {
+std::vector<std::uint32_t> TDisplayWindows::Find(const std::string& name, bool viewableOnly) const {
   const xcb_atom_t netName = InternAtom(FConnection, "_NET_WM_NAME");
   std::vector<std::uint32_t> found;
   const auto rootTree = CheckedReply(FConnection, xcb_query_tree_reply, xcb_query_tree(FConnection, FRoot), "QueryTree");
@@ -105,12 +105,8 @@ std::vector<std::uint32_t> TDisplayWindows::Find(const std::regex& name, bool vi
       if (viewableOnly && !viewable) {
         continue;  // nothing inside it is viewable either
       }
-      const std::string names[] = {PropertyText(wmName.get()), PropertyText(wmNetName.get())};
-      for (const std::string& windowName : names) {
-        if (!windowName.empty() && std::regex_search(windowName, name)) {
-          found.push_back(level[index]);
-          break;
-        }
+      if (PropertyText(wmName.get()) == name || PropertyText(wmNetName.get()) == name) {
+        found.push_back(level[index]);
       }
       next.insert(next.end(), xcb_query_tree_children(tree.get()),
                   xcb_query_tree_children(tree.get()) + xcb_query_tree_children_length(tree.get()));

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,9 +29,9 @@ public:
   TDisplayWindows(const TDisplayWindows&) = delete;
   TDisplayWindows& operator=(const TDisplayWindows&) = delete;
 
-  // The windows whose name (WM_NAME or _NET_WM_NAME) matches, all or only those that are
-  // viewable (mapped, with every ancestor mapped), parents before their children.
-  std::vector<std::uint32_t> Find(const std::regex& name, bool viewableOnly) const;
+  // The windows of that name (WM_NAME or _NET_WM_NAME), all or only those that are viewable
+  // (mapped, with every ancestor mapped), parents before their children.
+  std::vector<std::uint32_t> Find(const std::string& name, bool viewableOnly) const;
 
   // Where the window's inside is on the display, wherever a window manager put it, and its
   // size; nothing once it has vanished.

@@ -76,7 +76,7 @@ std::unique_ptr<TChildProcess> PromptOnADesktop::StartTerminal(const TDesktop& d
 }
 
 ::testing::AssertionResult PromptOnADesktop::TerminalHasTheKeyboard(const TDesktop& desktop) {
-  return InTurn({[&] { return desktop.WaitForVisibleWindow("^terminal$"); },
-                 [&] { return desktop.XdotoolOn("^terminal$", {"windowactivate"}); },
-                 [&] { return desktop.WaitForKeyboardOn("^terminal$"); }});
+  return InTurn({[&] { return desktop.WaitForVisibleWindow("terminal"); },
+                 [&] { return desktop.XdotoolOn("terminal", {"windowactivate"}); },
+                 [&] { return desktop.WaitForKeyboardOn("terminal"); }});
 }

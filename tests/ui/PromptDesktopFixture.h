@@ -9,7 +9,7 @@
 
 #include "ClientFixture.h"
 
-inline const std::string PromptWindow = "^Kolvex Velucor Mini Client$";
+inline const std::string PromptWindow = "Kolvex Velucor Mini Client";
 // The property of the window that the client appends to as each prompt opens.
 inline const std::string PromptOpeningMark = "_KOLVEX_PROMPT_OPENED";
 // Where a person points at the prompt's controls, from its top left corner.

@@ -46,7 +46,7 @@ TEST_F(PromptOnADesktop, WithoutAWindowManagerItOpensAboveAWindowOpenedAfterTheC
   ASSERT_TRUE(client);
   // A window over the whole screen, the corner where the prompt opens included.
   const std::unique_ptr<TChildProcess> cover = desktop.Start({"xlogo", "-geometry", "1024x768+0+0"});
-  ASSERT_TRUE(desktop.WaitForVisibleWindow("^xlogo$"));
+  ASSERT_TRUE(desktop.WaitForVisibleWindow("xlogo"));
 
   ASSERT_TRUE(Ask(desktop, 2));
   // A click where the prompt's OK is reaches whichever window is on top there.
