@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QInputEvent>
 #include <QGuiApplication>
+#include <QInputEvent>
 #include <QWidget>
 #include <QWindow>
 #include <qguiapplication_platform.h>

@@ -58,27 +58,42 @@ bool TDesktop::StartWindowManager(TWindowManager windowManager) {
   }
   const std::vector<std::string> command = WindowManagerCommand(windowManager);
   FWindowManager = Start(command, {"HOME=" + FWindowManagerHome.Path()});
-  // A window manager announces itself on the root window once it has taken over the display;
-  // from then on it manages every window that is mapped. herbstluftwm then sets itself up with a
-  // script of its own (its rules for new windows among them), as a user's programs start after
-  // it: it is set up once that script has ended and it has answered a request made after that.
-  const auto setUp = [&] {
-    if (!FWindows->WindowManagerRunning()) {
-      return false;
-    }
-    if (windowManager != TWindowManager::Herbstluftwm) {
-      return true;
-    }
-    return !FWindowManager->RunsProgram("herbstluftwm/autostart") && Run({"herbstclient", "true"});
-  };
-  const bool ready = FWindowManager->Started() &&
-                     WaitUntil([&] { return FWindowManager->Ended() || setUp(); }, Deadline, CheckInterval) &&
-                     !FWindowManager->Ended();
+  const bool ready = FWindowManager->Started() && WaitForTheWindowManagersStart(windowManager);
   if (!ready) {
     std::fprintf(stderr, "desktop: %s %s on %s\n", command[0].c_str(),
                  FWindowManager->Ended() ? "ended" : "did not take over", FDisplay.Name().c_str());
   }
   return ready;
+}
+
+// A window manager announces itself on the root window as it takes over the display, and then
+// reads its settings and binds its keys before it handles the first window: it has started once
+// a window of the test's own shows. herbstluftwm then sets itself up with a script of its own
+// (its rules for new windows among them), as a user's programs start after it: it is set up once
+// that script has ended and it has answered a request made after that.
+bool TDesktop::WaitForTheWindowManagersStart(TWindowManager windowManager) const {
+  const auto runningUntil = [&](const std::function<bool()>& condition) {
+    return WaitUntil([&] { return FWindowManager->Ended() || condition(); }, Deadline, CheckInterval) &&
+           !FWindowManager->Ended();
+  };
+  if (!runningUntil([&] { return FWindows->WindowManagerRunning(); })) {
+    return false;
+  }
+  // Some drop what the display queued for them while they started, a request to map a window
+  // among it: the request is made again now and then.
+  const std::uint32_t probe = FWindows->CreateWindowOfOwn();
+  int looks = 0;
+  const bool handlesWindows = runningUntil([&] {
+    if (looks++ % 10 == 0) {
+      FWindows->MapWindowOfOwn(probe);
+    }
+    return FWindows->Viewable(probe);
+  });
+  FWindows->DestroyWindowOfOwn(probe);
+  return handlesWindows &&
+         (windowManager != TWindowManager::Herbstluftwm || runningUntil([&] {
+            return !FWindowManager->RunsProgram("herbstluftwm/autostart") && Run({"herbstclient", "true"});
+          }));
 }
 
 std::vector<std::string> TDesktop::WindowManagerCommand(TWindowManager windowManager) const {

@@ -78,6 +78,7 @@ private:
   // The window manager's command line, once its settings are in place.
   std::vector<std::string> WindowManagerCommand(TWindowManager windowManager) const;
   bool StartWindowManager(TWindowManager windowManager);
+  bool WaitForTheWindowManagersStart(TWindowManager windowManager) const;
   // The first viewable window of that name; nothing when there is none.
   std::optional<std::uint32_t> FirstVisibleWindow(const std::string& name) const;
 

@@ -169,6 +169,27 @@ bool TDisplayWindows::Viewable(std::uint32_t window) const {
   return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
+std::uint32_t TDisplayWindows::CreateWindowOfOwn() const {
+  const xcb_window_t window = xcb_generate_id(FConnection);
+  xcb_create_window(FConnection, XCB_COPY_FROM_PARENT, window, FRoot, 0, 0, 20, 20, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    XCB_COPY_FROM_PARENT, 0, nullptr);
+  xcb_flush(FConnection);
+  return window;
+}
+
+void TDisplayWindows::MapWindowOfOwn(std::uint32_t window) const {
+  const TXcbReply<xcb_generic_error_t> refused(xcb_request_check(FConnection, xcb_map_window_checked(FConnection, window)));
+  if (refused) {
+    throw EDisplayLookFailed("a window of the test's own could not be mapped (X error " +
+                             std::to_string(refused->error_code) + ")");
+  }
+}
+
+void TDisplayWindows::DestroyWindowOfOwn(std::uint32_t window) const {
+  xcb_destroy_window(FConnection, window);
+  xcb_flush(FConnection);
+}
+
 void TDisplayWindows::Follow(std::uint32_t window, const std::string& property) {
   const xcb_atom_t atom = InternAtom(FConnection, property.c_str());
   const std::uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;

@@ -47,6 +47,12 @@ public:
   // Whether the window is viewable now; a vanished one is not.
   bool Viewable(std::uint32_t window) const;
 
+  // A small window of this connection's own. Under a window manager a request to map it shows
+  // it only once the window manager has taken the request.
+  std::uint32_t CreateWindowOfOwn() const;
+  void MapWindowOfOwn(std::uint32_t window) const;
+  void DestroyWindowOfOwn(std::uint32_t window) const;
+
   // What happened to a followed window since the test began to follow it.
   struct TFollowedWindow {
     int Maps = 0;  // a window mapped as the following began counts once
