@@ -45,7 +45,12 @@ TDesktop::TDesktop(TWindowManager windowManager, const TScreenLayout& layout) : 
   }
   try {
     FWindows = std::make_unique<TDisplayWindows>(FDisplay.Name());
-    FReady = StartWindowManager(windowManager);
+    // The display's keys follow the keyboard that last sent one, and the first key that xdotool
+    // sends (through XTEST's keyboard) changes them for every program there. A window manager
+    // rebinds its keys on such a change, and a binding pressed meanwhile goes to the window with
+    // the keyboard; a program reading its key map anew takes the keys sent meanwhile by the old
+    // one. So that change comes before any program starts.
+    FReady = Xdotool({"key", "shift"}) && StartWindowManager(windowManager);
   } catch (const EDisplayLookFailed& failure) {
     std::fprintf(stderr, "desktop: %s\n", failure.what());
   }
@@ -79,6 +84,7 @@ bool TDesktop::WaitForTheWindowManagersStart(TWindowManager windowManager) const
   if (!runningUntil([&] { return FWindows->WindowManagerRunning(); })) {
     return false;
   }
+
   // Some drop what the display queued for them while they started, a request to map a window
   // among it: the request is made again now and then.
   const std::uint32_t probe = FWindows->CreateWindowOfOwn();
