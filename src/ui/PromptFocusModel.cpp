@@ -72,11 +72,14 @@ TPromptFocusModel::TPromptFocusModel(QWidget& window) : FWindow(window) {
   QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
+// While the application, and with it Qt's connection, is still there, the connection goes on
+// without this window's watch of the root window.
 TPromptFocusModel::~TPromptFocusModel() {
   if (QCoreApplication* application = QCoreApplication::instance()) {
     application->removeEventFilter(this);
     if (FConnection != nullptr) {
       application->removeNativeEventFilter(this);
+      WaitForTheKeyboard(false);
     }
   }
 }

@@ -19,7 +19,6 @@ public:
 
   void Start();
   void Stop();
-  bool Started() const noexcept { return FStarted; }
 
 private:
   xcb_connection_t* FConnection;

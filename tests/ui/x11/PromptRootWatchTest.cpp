@@ -135,6 +135,12 @@ TEST_F(PromptOnX11, TheRootIsWatchedWhileAPromptWaitsForTheKeyboardAndNoLonger) 
   EXPECT_EQ(RootSelections(), qtOwn) << "the prompt has the keyboard";
   Form->imgCancelClick();
   EXPECT_EQ(RootSelections(), qtOwn) << "answered and hidden";
+
+  // The window goes while a prompt waits: the application quits.
+  OpenPrompt(3);
+  EXPECT_TRUE(RootWatched()) << "the last prompt waits";
+  Form.reset();
+  EXPECT_EQ(RootSelections(), qtOwn) << "the window is gone";
 }
 
 }  // namespace
